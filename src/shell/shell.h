@@ -1,0 +1,130 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/context.h"
+#include "support/error.h"
+#include "url/url.h"
+
+// The window shell over GTK 3 and WebKitGTK 4.1. This header names no toolkit type: the
+// program's own modules see plain values and handles only.
+namespace korvalun::shell {
+
+class Application;
+class Window;
+
+// One page call that the access list let through, carried to a command handler. It is
+// answered exactly once; answering may happen on any thread (the answer is delivered on the
+// interface thread). A call dropped without an answer is rejected with a clear text.
+class Call {
+public:
+    struct State;
+    explicit Call(std::shared_ptr<State> state);
+    Call(Call&&) noexcept = default;
+    Call& operator=(Call&&) noexcept = default;
+    Call(const Call&) = delete;
+    Call& operator=(const Call&) = delete;
+    ~Call();
+
+    [[nodiscard]] const std::string& command() const;
+    [[nodiscard]] const nlohmann::json& args() const;
+    [[nodiscard]] const std::string& window_label() const;
+    [[nodiscard]] const std::string& webview_label() const;
+    // The application, or an error when the shell cannot supply it any more.
+    [[nodiscard]] Result<Application*> app() const;
+    // The calling webview's current top-level address, read on the interface thread.
+    [[nodiscard]] Result<url::Url> webview_url() const;
+
+    void resolve(nlohmann::json value);
+    void reject(std::string text);
+
+private:
+    std::shared_ptr<State> m_state;
+};
+
+enum class Dispatch { taken, not_taken };
+// The program's command handler: takes the call (moving it away) or leaves it to the shell.
+using CommandHandler = std::function<Dispatch(Call& call)>;
+using SetupStep = std::function<Result<void>(Application& app)>;
+
+struct AppDescription {
+    CommandHandler command_handler;
+    SetupStep setup;
+};
+
+// What a page asked for when it requested a new window; only values, nothing to release.
+struct WindowFeatures {
+    std::optional<int> x, y, width, height;
+    bool toolbar_visible = true;
+    bool menubar_visible = true;
+    bool statusbar_visible = true;
+    bool locationbar_visible = true;
+    bool scrollbars_visible = true;
+    bool resizable = true;
+    bool fullscreen = false;
+};
+
+enum class NewWindowAnswer { allow, create, deny };
+
+using TitleHandler = std::function<void(Window& window, const std::string& title)>;
+using NavigationHandler = std::function<bool(const url::Url& target)>;
+using NewWindowHandler =
+    std::function<NewWindowAnswer(const url::Url& target, WindowFeatures features)>;
+
+// The description of one window and its webview, made from a window entry.
+class WindowBuilder {
+public:
+    explicit WindowBuilder(WindowEntry entry) : m_entry(std::move(entry)) {}
+    void set_title(std::string title) { m_entry.title = std::move(title); }
+    // Runs in the top-level frame only, at document start, after the scripts added before it.
+    void add_page_script(std::string source) { m_scripts.push_back(std::move(source)); }
+    void on_title_changed(TitleHandler handler) { m_on_title = std::move(handler); }
+    void on_navigation(NavigationHandler handler) { m_on_navigation = std::move(handler); }
+    void on_new_window(NewWindowHandler handler) { m_on_new_window = std::move(handler); }
+
+    [[nodiscard]] const WindowEntry& entry() const { return m_entry; }
+    [[nodiscard]] const std::vector<std::string>& scripts() const { return m_scripts; }
+
+private:
+    friend class Application;
+    WindowEntry m_entry;
+    std::vector<std::string> m_scripts;
+    TitleHandler m_on_title;
+    NavigationHandler m_on_navigation;
+    NewWindowHandler m_on_new_window;
+};
+
+class Window {
+public:
+    virtual ~Window() = default;
+    [[nodiscard]] virtual const std::string& label() const = 0;
+    [[nodiscard]] virtual Result<void> set_title(const std::string& title) = 0;
+    [[nodiscard]] virtual Result<void> set_icon(const Icon& icon) = 0;
+    [[nodiscard]] virtual Result<url::Url> webview_url() const = 0;
+};
+
+class Application {
+public:
+    virtual ~Application() = default;
+    [[nodiscard]] virtual const Context& context() const = 0;
+    [[nodiscard]] virtual Result<WindowBuilder> window_builder(const WindowEntry& entry) = 0;
+    // Creates the window and its webview, which then starts loading the entry's start URL.
+    [[nodiscard]] virtual Result<Window*> create_window(WindowBuilder builder) = 0;
+    [[nodiscard]] virtual Window* window(std::string_view label) = 0;
+};
+
+// Builds the application from the description and the context and runs its event loop on
+// the calling thread. Returns when the last window has been closed; an error when the
+// toolkit cannot start, building fails, or the setup step fails.
+[[nodiscard]] Result<void> run(AppDescription description, Context context);
+
+// The application's data and cache directories: the XDG data and cache homes joined with
+// the identifier.
+[[nodiscard]] Result<std::string> app_data_dir(std::string_view identifier);
+[[nodiscard]] Result<std::string> app_cache_dir(std::string_view identifier);
+
+}  // namespace korvalun::shell
