@@ -5,11 +5,19 @@
 
 namespace korvalun::config {
 
-std::string_view hosted_origin() { return KORVALUN_HOSTED_ORIGIN; }
-std::string_view app_url() { return KORVALUN_APP_URL; }
-std::string_view build_arch() { return KORVALUN_ARCH; }
+std::string_view hosted_origin() {
+    return KORVALUN_HOSTED_ORIGIN;
+}
+std::string_view app_url() {
+    return KORVALUN_APP_URL;
+}
+std::string_view build_arch() {
+    return KORVALUN_ARCH;
+}
 
-Sources builtin_sources() { return Sources{app_url(), version_text}; }
+Sources builtin_sources() {
+    return Sources{app_url(), version_text};
+}
 
 namespace {
 
@@ -68,6 +76,7 @@ Result<shell::Context> build_context(const Sources& sources) {
         .bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
                          "icons/icon.icns", "icons/icon.ico"},
         .plugins = {},
+        .trusted_test_certificate_pem = std::string(trusted_test_certificate()),
     };
     shell::PackageInfo package{
         .name = std::string(product_name),

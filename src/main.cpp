@@ -1,3 +1,5 @@
 #include "lib/run.h"
 
-int main() { korvalun::run(); }
+int main() {
+    korvalun::run();
+}

@@ -1,5 +1,89 @@
 #include "lib/run.h"
 
-#include <cstdlib>
+#include <glib.h>
+#include <pthread.h>
 
-[[noreturn]] void korvalun::run() { std::_Exit(101); }
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+#include "config/config.h"
+#include "lib/setup.h"
+#include "storage_info/storage_info.h"
+
+namespace korvalun {
+namespace {
+
+constexpr int exit_fatal = 101;
+constexpr std::size_t context_stack_bytes = 8U * 1024U * 1024U;
+
+[[noreturn]] void die(const std::string& message) {
+    std::fprintf(stderr, "KorvaLUN: fatal error: %s\n", message.c_str());
+    std::fflush(stderr);
+    std::_Exit(exit_fatal);
+}
+
+struct ContextJob {
+    std::optional<Result<shell::Context>> result;
+};
+
+void* build_context_thread(void* data) noexcept {
+    pthread_setname_np(pthread_self(), "gen-context");
+    auto* job = static_cast<ContextJob*>(data);
+    try {
+        job->result = config::build_context();
+        if (!*job->result) {
+            std::fprintf(stderr, "KorvaLUN: fatal error on thread gen-context: %s\n",
+                         job->result->error().message.c_str());
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "KorvaLUN: fatal error on thread gen-context: %s\n", e.what());
+        job->result.reset();
+    } catch (...) {
+        std::fprintf(stderr, "KorvaLUN: fatal error on thread gen-context\n");
+        job->result.reset();
+    }
+    return nullptr;
+}
+
+// The context is built once, on a thread of its own with a stack of exactly 8 MiB, and the
+// main thread waits for it.
+shell::Context build_context_on_thread() {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    if (const int rc = pthread_attr_setstacksize(&attr, context_stack_bytes); rc != 0) {
+        die(std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc));
+    }
+    ContextJob job;
+    pthread_t thread{};
+    if (const int rc = pthread_create(&thread, &attr, build_context_thread, &job); rc != 0) {
+        die(std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc));
+    }
+    pthread_attr_destroy(&attr);
+    pthread_join(thread, nullptr);
+    if (!job.result || !*job.result) {
+        die("the generated context failed during its creation");
+    }
+    return std::move(**job.result);
+}
+
+}  // namespace
+
+void run() {
+    g_set_application_name("KorvaLUN");
+    shell::AppDescription description;
+    description.command_handler = storage_info::dispatch;
+    description.setup = setup;
+    shell::Context context = build_context_on_thread();
+    if (auto ran = shell::run(std::move(description), std::move(context)); !ran) {
+        die("an error occurred while running the application: " + ran.error().message);
+    }
+    // The window is closed: end now, without waiting for a walk or a launch still running
+    // on the pool.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(0);
+}
+
+}  // namespace korvalun

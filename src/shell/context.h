@@ -94,6 +94,8 @@ struct Config {
     SecuritySettings security;
     std::vector<std::string> bundle_icons;
     std::map<std::string, std::string> plugins;
+    // Test builds only: a PEM certificate the webview trusts for the start address's host.
+    std::string trusted_test_certificate_pem;
 };
 
 struct PackageInfo {

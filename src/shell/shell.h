@@ -16,12 +16,13 @@ namespace korvalun::shell {
 
 class Application;
 class Window;
+class ShellWindow;
 
 // One page call that the access list let through, carried to a command handler. It is
 // answered exactly once; answering may happen on any thread (the answer is delivered on the
 // interface thread). A call dropped without an answer is rejected with a clear text.
 class Call {
-public:
+  public:
     struct State;
     explicit Call(std::shared_ptr<State> state);
     Call(Call&&) noexcept = default;
@@ -42,9 +43,16 @@ public:
     void resolve(nlohmann::json value);
     void reject(std::string text);
 
-private:
+  private:
+    void answer(nlohmann::json envelope);
     std::shared_ptr<State> m_state;
 };
+
+// A call that does not come from a page (tests, tools): its answer, as the bridge envelope
+// {"ok":true,"value":…} or {"ok":false,"error":"…"}, goes to on_answer on the answering thread.
+[[nodiscard]] Call make_detached_call(std::string command, nlohmann::json args,
+                                      std::optional<url::Url> page,
+                                      std::function<void(nlohmann::json)> on_answer);
 
 enum class Dispatch { taken, not_taken };
 // The program's command handler: takes the call (moving it away) or leaves it to the shell.
@@ -77,7 +85,7 @@ using NewWindowHandler =
 
 // The description of one window and its webview, made from a window entry.
 class WindowBuilder {
-public:
+  public:
     explicit WindowBuilder(WindowEntry entry) : m_entry(std::move(entry)) {}
     void set_title(std::string title) { m_entry.title = std::move(title); }
     // Runs in the top-level frame only, at document start, after the scripts added before it.
@@ -89,8 +97,8 @@ public:
     [[nodiscard]] const WindowEntry& entry() const { return m_entry; }
     [[nodiscard]] const std::vector<std::string>& scripts() const { return m_scripts; }
 
-private:
-    friend class Application;
+  private:
+    friend class ShellWindow;
     WindowEntry m_entry;
     std::vector<std::string> m_scripts;
     TitleHandler m_on_title;
@@ -99,7 +107,7 @@ private:
 };
 
 class Window {
-public:
+  public:
     virtual ~Window() = default;
     [[nodiscard]] virtual const std::string& label() const = 0;
     [[nodiscard]] virtual Result<void> set_title(const std::string& title) = 0;
@@ -108,7 +116,7 @@ public:
 };
 
 class Application {
-public:
+  public:
     virtual ~Application() = default;
     [[nodiscard]] virtual const Context& context() const = 0;
     [[nodiscard]] virtual Result<WindowBuilder> window_builder(const WindowEntry& entry) = 0;

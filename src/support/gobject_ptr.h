@@ -10,7 +10,7 @@ namespace korvalun {
 // other floating objects are owned the same way as plain ones.
 template <typename T>
 class GObjectPtr {
-public:
+  public:
     GObjectPtr() = default;
     // Takes over a reference the caller owns (a "transfer full" return value).
     static GObjectPtr adopt(T* object) {
@@ -48,7 +48,7 @@ public:
     [[nodiscard]] T* release() { return std::exchange(m_object, nullptr); }
     explicit operator bool() const { return m_object != nullptr; }
 
-private:
+  private:
     T* m_object = nullptr;
 };
 

@@ -18,9 +18,13 @@ void set_sink(Sink sink) {
     g_sink = std::move(sink);
 }
 
-void set_max_level(Level level) { g_max_level.store(level, std::memory_order_relaxed); }
+void set_max_level(Level level) {
+    g_max_level.store(level, std::memory_order_relaxed);
+}
 
-Level max_level() { return g_max_level.load(std::memory_order_relaxed); }
+Level max_level() {
+    return g_max_level.load(std::memory_order_relaxed);
+}
 
 bool enabled(Level level) {
     return level != Level::off && static_cast<int>(level) <= static_cast<int>(max_level());

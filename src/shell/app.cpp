@@ -1,0 +1,149 @@
+#include <sys/random.h>
+
+#include <array>
+#include <cstdio>
+
+#include "shell/internal.h"
+
+namespace korvalun::shell {
+namespace {
+
+// A per-process secret that the shell's own page script holds in a closure. Frames of other
+// origins can reach the message handler too, but not this key, so their calls are refused.
+std::string random_key() {
+    std::array<unsigned char, 24> bytes{};
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = getrandom(bytes.data() + got, bytes.size() - got, 0);
+        if (n <= 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    if (got < bytes.size()) {
+        // getrandom cannot fail on a supported kernel; GLib's generator is a sound fallback.
+        for (auto& b : bytes) {
+            b = static_cast<unsigned char>(g_random_int_range(0, 256));
+        }
+    }
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string key;
+    for (const unsigned char b : bytes) {
+        key += hex[b >> 4U];
+        key += hex[b & 0xFU];
+    }
+    return key;
+}
+
+void on_activate(GApplication* /*app*/, gpointer self) noexcept {
+    try {
+        static_cast<ShellApplication*>(self)->handle_activate();
+    } catch (...) {
+        g_application_quit(G_APPLICATION(static_cast<ShellApplication*>(self)->gtk_app()));
+    }
+}
+
+}  // namespace
+
+ShellApplication::ShellApplication(AppDescription description, Context context)
+    : m_description(std::move(description)),
+      m_context(std::move(context)),
+      m_bridge_key(random_key()) {}
+
+ShellApplication::~ShellApplication() {
+    *m_alive = false;
+    m_windows.clear();
+}
+
+bool ShellApplication::access_allowed(const AccessRequest& request) const {
+    const std::scoped_lock lock(m_access_mutex);
+    return allowed(m_context.access, m_context.config.front_end_location, request);
+}
+
+Result<WindowBuilder> ShellApplication::window_builder(const WindowEntry& entry) {
+    if (entry.label.empty()) {
+        return fail("a window needs a label");
+    }
+    if (entry.inner_size.width <= 0 || entry.inner_size.height <= 0) {
+        return fail("window \"" + entry.label + "\" has no usable size");
+    }
+    return WindowBuilder(entry);
+}
+
+Result<Window*> ShellApplication::create_window(WindowBuilder builder) {
+    if (window(builder.entry().label) != nullptr) {
+        return fail("a window labelled \"" + builder.entry().label + "\" exists already");
+    }
+    auto w = std::make_unique<ShellWindow>(*this, std::move(builder));
+    if (auto created = w->create(); !created) {
+        return std::unexpected(created.error());
+    }
+    m_windows.push_back(std::move(w));
+    return m_windows.back().get();
+}
+
+Window* ShellApplication::window(std::string_view label) {
+    for (const auto& w : m_windows) {
+        if (w->label() == label) {
+            return w.get();
+        }
+    }
+    return nullptr;
+}
+
+void ShellApplication::handle_activate() {
+    if (m_set_up) {
+        // A second start of the program reaches the running one: show what exists.
+        for (const auto& w : m_windows) {
+            w->present();
+        }
+        return;
+    }
+    m_set_up = true;
+    // Keep the application alive across the setup step even if it creates nothing.
+    g_application_hold(G_APPLICATION(m_app.get()));
+    Result<void> result = m_description.setup ? m_description.setup(*this) : Result<void>{};
+    g_application_release(G_APPLICATION(m_app.get()));
+    if (!result) {
+        m_setup_error = result.error();
+        g_application_quit(G_APPLICATION(m_app.get()));
+    }
+}
+
+Result<void> ShellApplication::run() {
+    const std::string& id = m_context.config.identifier;
+    // The X11 class and the Wayland application id both follow the identifier, so the
+    // desktop entry's StartupWMClass matches what the window reports.
+    g_set_prgname(id.c_str());
+    gdk_set_program_class(id.c_str());
+    if (gtk_init_check(nullptr, nullptr) == FALSE) {
+        const char* display = g_getenv("DISPLAY");
+        return fail(std::string("cannot open a display (DISPLAY=") +
+                    (display != nullptr ? display : "unset") +
+                    "): the desktop toolkit did not start");
+    }
+    const char* app_id = m_context.config.register_app_id && g_application_id_is_valid(id.c_str())
+                             ? id.c_str()
+                             : nullptr;
+    m_app =
+        GObjectPtr<GtkApplication>::adopt(gtk_application_new(app_id, G_APPLICATION_DEFAULT_FLAGS));
+    g_signal_connect(m_app.get(), "activate", G_CALLBACK(on_activate), this);
+    // Arguments never change what the program does, so none are handed on.
+    const int status = g_application_run(G_APPLICATION(m_app.get()), 0, nullptr);
+    if (m_setup_error) {
+        return std::unexpected(*m_setup_error);
+    }
+    if (status != 0) {
+        return fail("the application's event loop ended with status " + std::to_string(status));
+    }
+    return {};
+}
+
+Result<void> run(AppDescription description, Context context) {
+    // Lives until the process ends: the program exits straight after the loop, without
+    // tearing down a webview whose web process may still be talking to it.
+    auto* app = new ShellApplication(std::move(description), std::move(context));
+    return app->run();
+}
+
+}  // namespace korvalun::shell

@@ -1,0 +1,107 @@
+#pragma once
+
+// Internal to the shell: the toolkit-side objects behind Application and Window.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "shell/shell.h"
+#include "support/gobject_ptr.h"
+
+namespace korvalun::shell {
+
+class ShellApplication;
+
+class ShellWindow final : public Window {
+  public:
+    ShellWindow(ShellApplication& app, WindowBuilder builder);
+    ~ShellWindow() override;
+    ShellWindow(const ShellWindow&) = delete;
+    ShellWindow& operator=(const ShellWindow&) = delete;
+
+    // Builds the toolkit objects and starts loading the start URL.
+    [[nodiscard]] Result<void> create();
+
+    [[nodiscard]] const std::string& label() const override { return m_entry.label; }
+    [[nodiscard]] Result<void> set_title(const std::string& title) override;
+    [[nodiscard]] Result<void> set_icon(const Icon& icon) override;
+    [[nodiscard]] Result<url::Url> webview_url() const override;
+
+    [[nodiscard]] GtkWindow* gtk_window() const { return m_window; }
+    [[nodiscard]] WebKitWebView* webview() const { return m_webview; }
+    [[nodiscard]] GtkBox* vbox() const { return m_vbox; }
+    [[nodiscard]] ShellApplication& app() const { return m_app; }
+    void present() const;
+
+    // Signal entry points; public so the C trampolines can reach them.
+    void handle_title_changed();
+    [[nodiscard]] bool handle_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
+    void handle_create(WebKitNavigationAction* action);
+    void handle_web_process_terminated(WebKitWebProcessTerminationReason reason);
+    void handle_load_changed(WebKitLoadEvent event);
+    void handle_script_message(JSCValue* value, WebKitScriptMessageReply* reply);
+    void handle_destroyed();
+
+  private:
+    [[nodiscard]] Result<void> configure_session();
+    void install_scripts();
+    void apply_entry();
+
+    ShellApplication& m_app;
+    WindowEntry m_entry;
+    std::vector<std::string> m_scripts;
+    TitleHandler m_on_title;
+    NavigationHandler m_on_navigation;
+    NewWindowHandler m_on_new_window;
+
+    GtkWindow* m_window = nullptr;  // owned by the toolkit once shown
+    GtkBox* m_vbox = nullptr;
+    WebKitWebView* m_webview = nullptr;
+    GObjectPtr<WebKitUserContentManager> m_content;
+    GObjectPtr<WebKitWebContext> m_web_context;
+    gint64 m_last_crash_us = 0;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+class ShellApplication final : public Application {
+  public:
+    ShellApplication(AppDescription description, Context context);
+    ~ShellApplication() override;
+    ShellApplication(const ShellApplication&) = delete;
+    ShellApplication& operator=(const ShellApplication&) = delete;
+
+    [[nodiscard]] Result<void> run();
+
+    [[nodiscard]] const Context& context() const override { return m_context; }
+    [[nodiscard]] Result<WindowBuilder> window_builder(const WindowEntry& entry) override;
+    [[nodiscard]] Result<Window*> create_window(WindowBuilder builder) override;
+    [[nodiscard]] Window* window(std::string_view label) override;
+
+    [[nodiscard]] GtkApplication* gtk_app() const { return m_app.get(); }
+    [[nodiscard]] const std::string& bridge_key() const { return m_bridge_key; }
+    [[nodiscard]] const CommandHandler& command_handler() const {
+        return m_description.command_handler;
+    }
+    // The access decision, under the shell's own lock.
+    [[nodiscard]] bool access_allowed(const AccessRequest& request) const;
+    [[nodiscard]] std::weak_ptr<bool> alive() const { return m_alive; }
+
+    void handle_activate();
+
+  private:
+    AppDescription m_description;
+    Context m_context;
+    GObjectPtr<GtkApplication> m_app;
+    std::vector<std::unique_ptr<ShellWindow>> m_windows;
+    std::string m_bridge_key;
+    mutable std::mutex m_access_mutex;
+    bool m_set_up = false;
+    std::optional<Error> m_setup_error;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+}  // namespace korvalun::shell

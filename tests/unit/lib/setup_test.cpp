@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include "config/config.h"
+#include "lib/setup.h"
+#include "support/log.h"
+
+namespace korvalun {
+namespace {
+
+// A shell that records what the setup step asks of it, without a display.
+class FakeWindow : public shell::Window {
+  public:
+    [[nodiscard]] const std::string& label() const override { return m_label; }
+    Result<void> set_title(const std::string& title) override {
+        if (fail_title) {
+            return fail("no title today");
+        }
+        titles.push_back(title);
+        return {};
+    }
+    Result<void> set_icon(const shell::Icon& icon) override {
+        icons.push_back(icon.rgba.size());
+        return {};
+    }
+    [[nodiscard]] Result<url::Url> webview_url() const override { return fail("none"); }
+
+    bool fail_title = false;
+    std::vector<std::string> titles;
+    std::vector<std::size_t> icons;
+
+  private:
+    std::string m_label = "main";
+};
+
+class FakeApp : public shell::Application {
+  public:
+    explicit FakeApp(shell::Context ctx) : m_ctx(std::move(ctx)) {}
+    [[nodiscard]] const shell::Context& context() const override { return m_ctx; }
+    Result<shell::WindowBuilder> window_builder(const shell::WindowEntry& entry) override {
+        return shell::WindowBuilder(entry);
+    }
+    Result<shell::Window*> create_window(shell::WindowBuilder builder) override {
+        created.push_back(std::move(builder));
+        return &fake_window;
+    }
+    shell::Window* window(std::string_view) override {
+        return created.empty() ? nullptr : &fake_window;
+    }
+
+    FakeWindow fake_window;
+    std::vector<shell::WindowBuilder> created;
+
+  private:
+    shell::Context m_ctx;
+};
+
+shell::Context context() {
+    auto ctx = config::build_context();
+    EXPECT_TRUE(ctx);
+    return std::move(*ctx);
+}
+
+TEST(Setup, CreatesTheWindowWithPinnedTitleScriptsAndIcon) {
+    FakeApp app(context());
+    ASSERT_TRUE(setup(app));
+    ASSERT_EQ(app.created.size(), 1U);
+    const auto& b = app.created[0];
+    EXPECT_EQ(b.entry().title, "KorvaLUN");
+    ASSERT_EQ(b.scripts().size(), 2U);
+    EXPECT_NE(b.scripts()[0].find("__KORVALUN_LINUX_WRAPPER__"), std::string::npos);
+    EXPECT_NE(b.scripts()[1].find("klNativeStorage"), std::string::npos);
+    EXPECT_EQ(app.fake_window.titles, std::vector<std::string>{"KorvaLUN"});
+    EXPECT_EQ(app.fake_window.icons, std::vector<std::size_t>{4096});
+}
+
+TEST(Setup, RefusesAStartUrlThatIsNotAnExternalAddress) {
+    for (auto kind : {shell::StartUrlKind::app_path, shell::StartUrlKind::custom_scheme}) {
+        shell::Context ctx = context();
+        ctx.config.windows[0].url = shell::StartUrl{kind, "index.html"};
+        FakeApp app(std::move(ctx));
+        auto result = setup(app);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error().message, "Linux requires a hosted application URL");
+        EXPECT_TRUE(app.created.empty());  // nothing was created
+    }
+}
+
+TEST(Setup, WithoutADefaultIconTheWindowIsCreatedAllTheSame) {
+    shell::Context ctx = context();
+    ctx.default_icon.reset();
+    FakeApp app(std::move(ctx));
+    ASSERT_TRUE(setup(app));
+    EXPECT_EQ(app.created.size(), 1U);
+    EXPECT_TRUE(app.fake_window.icons.empty());
+}
+
+TEST(Setup, TitleRulePinsTheTitleAndRecordsAFailure) {
+    FakeWindow w;
+    on_title_changed(w, "Some page");
+    on_title_changed(w, "");
+    EXPECT_EQ(w.titles, (std::vector<std::string>{"KorvaLUN", "KorvaLUN"}));
+
+    std::vector<std::string> records;
+    log::set_sink([&](const log::Record& r) {
+        records.push_back(std::string(r.target) + "|" + std::string(r.message));
+    });
+    log::set_max_level(log::Level::warning);
+    w.fail_title = true;
+    on_title_changed(w, "x");
+    log::set_sink({});
+    log::set_max_level(log::Level::off);
+    EXPECT_EQ(records, std::vector<std::string>{
+                           "app_lib|Could not apply KorvaLUN window title: no title today"});
+}
+
+}  // namespace
+}  // namespace korvalun
