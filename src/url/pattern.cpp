@@ -1,0 +1,581 @@
+#include "url/pattern.h"
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <set>
+
+#include "url/pattern_internal.h"
+#include "url/text.h"
+
+// The URL Pattern Standard's constructor string parser and component compiler, limited to
+// the pattern syntax this program needs (literals, "*", ":name").
+namespace korvalun::url {
+
+namespace {
+
+using pattern_detail::Token;
+using pattern_detail::TokenType;
+using Part = Pattern::Part;
+using Component = Pattern::Component;
+using Encoder = std::function<Result<std::string>(std::string_view)>;
+
+constexpr std::array<std::string_view, 6> special_schemes{"ftp",   "file", "http",
+                                                          "https", "ws",   "wss"};
+
+bool is_special_scheme(std::string_view scheme) {
+    return std::ranges::find(special_schemes, scheme) != special_schemes.end();
+}
+
+// The options of one component: the separator a ":name" group stops at, and the character
+// that a group takes as its prefix.
+struct CompileOptions {
+    char separator = '\0';
+    char prefix = '\0';
+};
+
+Result<Component> fail_pattern(std::string_view component, std::string_view reason) {
+    return fail("unsupported URL pattern \"" + std::string(component) +
+                "\": " + std::string(reason));
+}
+
+// "Parse a pattern string" of the standard, for one component.
+class ComponentCompiler {
+  public:
+    ComponentCompiler(std::string_view input, const Encoder& encode, CompileOptions options)
+        : m_input(input), m_encode(encode), m_options(options) {}
+
+    Result<Component> run() {
+        auto tokens =
+            pattern_detail::tokenize(decode_utf8(m_input), pattern_detail::TokenizePolicy::strict);
+        if (!tokens) {
+            return std::unexpected(tokens.error());
+        }
+        m_tokens = std::move(*tokens);
+        m_component.separator = m_options.separator;
+
+        while (m_index < m_tokens.size()) {
+            const Token* char_token = consume(TokenType::character);
+            const Token* name_token = consume(TokenType::name);
+            const Token* group = consume(TokenType::regexp);
+            if (group != nullptr) {
+                return fail_pattern(m_input, "regular-expression groups are not supported");
+            }
+            if (name_token == nullptr) {
+                group = consume(TokenType::asterisk);
+            }
+            if (name_token != nullptr || group != nullptr) {
+                std::string prefix = char_token != nullptr ? char_token->value : "";
+                if (!prefix.empty() && (prefix.size() != 1 || prefix[0] != m_options.prefix)) {
+                    m_pending += prefix;
+                    prefix.clear();
+                }
+                if (auto ok = flush_pending(); !ok) {
+                    return std::unexpected(ok.error());
+                }
+                if (peek(TokenType::other_modifier) || peek(TokenType::asterisk)) {
+                    return fail_pattern(m_input, "modifiers are not supported");
+                }
+                if (auto ok = add_group(prefix, name_token); !ok) {
+                    return std::unexpected(ok.error());
+                }
+                continue;
+            }
+            const Token* fixed =
+                char_token != nullptr ? char_token : consume(TokenType::escaped_char);
+            if (fixed != nullptr) {
+                m_pending += fixed->value;
+                continue;
+            }
+            if (peek(TokenType::open)) {
+                return fail_pattern(m_input, "\"{...}\" groups are not supported");
+            }
+            if (auto ok = flush_pending(); !ok) {
+                return std::unexpected(ok.error());
+            }
+            if (peek(TokenType::other_modifier)) {
+                return fail_pattern(m_input, "modifiers are not supported");
+            }
+            if (consume(TokenType::end) == nullptr) {
+                return fail_pattern(m_input, "unexpected \"" + m_tokens[m_index].value + "\"");
+            }
+        }
+        return std::move(m_component);
+    }
+
+  private:
+    bool peek(TokenType type) const {
+        return m_index < m_tokens.size() && m_tokens[m_index].type == type;
+    }
+    const Token* consume(TokenType type) {
+        if (!peek(type)) {
+            return nullptr;
+        }
+        return &m_tokens[m_index++];
+    }
+
+    Result<void> append_fixed(std::string_view text) {
+        auto encoded = m_encode(text);
+        if (!encoded) {
+            return std::unexpected(encoded.error());
+        }
+        if (encoded->empty()) {
+            return {};
+        }
+        auto& parts = m_component.parts;
+        if (!parts.empty() && parts.back().kind == Part::Kind::fixed) {
+            parts.back().text += *encoded;
+        } else {
+            parts.push_back(Part{Part::Kind::fixed, std::move(*encoded)});
+        }
+        return {};
+    }
+
+    Result<void> flush_pending() {
+        if (m_pending.empty()) {
+            return {};
+        }
+        const std::string pending = std::move(m_pending);
+        m_pending.clear();
+        return append_fixed(pending);
+    }
+
+    Result<void> add_group(std::string_view prefix, const Token* name_token) {
+        std::string name =
+            name_token != nullptr ? name_token->value : std::to_string(m_next_numeric_name++);
+        if (!m_names.insert(name).second) {
+            return fail("invalid URL pattern \"" + std::string(m_input) + "\": duplicate name \"" +
+                        name + "\"");
+        }
+        if (!prefix.empty()) {
+            if (auto ok = append_fixed(prefix); !ok) {
+                return ok;
+            }
+        }
+        m_component.parts.push_back(
+            Part{name_token != nullptr ? Part::Kind::segment : Part::Kind::wildcard, name});
+        return {};
+    }
+
+    std::string_view m_input;
+    const Encoder& m_encode;
+    CompileOptions m_options;
+    std::vector<Token> m_tokens;
+    std::size_t m_index = 0;
+    std::string m_pending;
+    std::set<std::string> m_names;
+    int m_next_numeric_name = 0;
+    Component m_component;
+};
+
+Result<Component> compile(std::string_view input, const Encoder& encode,
+                          CompileOptions options = {}) {
+    return ComponentCompiler(input, encode, options).run();
+}
+
+bool matches_special_scheme(const Component& protocol) {
+    return std::ranges::any_of(special_schemes,
+                               [&](std::string_view s) { return protocol.matches(s); });
+}
+
+// "Parse a constructor string" of the standard: splits the text into its components.
+class ConstructorParser {
+  public:
+    using Components = std::array<std::optional<std::string>, Pattern::component_count>;
+
+    explicit ConstructorParser(std::string_view input) : m_input(decode_utf8(input)) {}
+
+    Result<Components> run();
+
+  private:
+    // In the standard's order; the comparisons below rely on it.
+    enum class State {
+        init,
+        protocol,
+        authority,
+        username,
+        password,
+        hostname,
+        port,
+        pathname,
+        search,
+        hash,
+        done
+    };
+
+    static std::size_t slot(State state) {
+        switch (state) {
+            case State::protocol:
+                return 0;
+            case State::username:
+                return 1;
+            case State::password:
+                return 2;
+            case State::hostname:
+                return 3;
+            case State::port:
+                return 4;
+            case State::pathname:
+                return 5;
+            case State::search:
+                return 6;
+            default:
+                return 7;
+        }
+    }
+    std::optional<std::string>& result(State state) { return m_result[slot(state)]; }
+
+    const Token& safe_token(std::size_t index) const {
+        return index < m_tokens.size() ? m_tokens[index] : m_tokens.back();
+    }
+    bool is_plain_char(std::size_t index, std::string_view value) const {
+        const Token& token = safe_token(index);
+        return token.value == value &&
+               (token.type == TokenType::character || token.type == TokenType::escaped_char ||
+                token.type == TokenType::invalid_char);
+    }
+    bool is_here(std::string_view value) const { return is_plain_char(m_token_index, value); }
+    bool is_search_prefix() const {
+        if (is_here("?")) {
+            return true;
+        }
+        if (m_tokens[m_token_index].value != "?") {
+            return false;
+        }
+        if (m_token_index == 0) {
+            return true;
+        }
+        // A "?" right after something it could modify is a modifier, not the query.
+        const TokenType previous = safe_token(m_token_index - 1).type;
+        return previous != TokenType::name && previous != TokenType::regexp &&
+               previous != TokenType::close && previous != TokenType::asterisk;
+    }
+    bool next_is_authority_slashes() const {
+        return is_plain_char(m_token_index + 1, "/") && is_plain_char(m_token_index + 2, "/");
+    }
+
+    std::string component_string() const {
+        const std::size_t begin = safe_token(m_component_start).index;
+        const std::size_t end = m_tokens[m_token_index].index;
+        return encode_utf8(std::u32string_view(m_input).substr(begin, end - begin));
+    }
+
+    void rewind() {
+        m_token_index = m_component_start;
+        m_token_increment = 0;
+    }
+    void rewind_and_set_state(State state) {
+        rewind();
+        m_state = state;
+    }
+    void change_state(State next, std::size_t skip);
+    Result<void> compute_protocol_special();
+
+    std::u32string m_input;
+    std::vector<Token> m_tokens;
+    Components m_result;
+    State m_state = State::init;
+    std::size_t m_component_start = 0;
+    std::size_t m_token_index = 0;
+    std::size_t m_token_increment = 1;
+    int m_group_depth = 0;
+    int m_ipv6_depth = 0;
+    bool m_protocol_special = false;
+};
+
+void ConstructorParser::change_state(State next, std::size_t skip) {
+    if (m_state != State::init && m_state != State::authority && m_state != State::done) {
+        result(m_state) = component_string();
+    }
+    if (m_state != State::init && next != State::done) {
+        // Components before the one being entered that the text skipped get their empty
+        // values rather than staying wildcards.
+        if (m_state <= State::password && next >= State::port && !result(State::hostname)) {
+            result(State::hostname) = "";
+        }
+        if (m_state <= State::port && next >= State::search && !result(State::pathname)) {
+            result(State::pathname) = m_protocol_special ? "/" : "";
+        }
+        if (m_state <= State::pathname && next == State::hash && !result(State::search)) {
+            result(State::search) = "";
+        }
+    }
+    m_state = next;
+    m_token_index += skip;
+    m_component_start = m_token_index;
+    m_token_increment = 0;
+}
+
+Result<void> ConstructorParser::compute_protocol_special() {
+    auto protocol = compile(component_string(), pattern_detail::canonical_protocol);
+    if (!protocol) {
+        return std::unexpected(protocol.error());
+    }
+    m_protocol_special = matches_special_scheme(*protocol);
+    return {};
+}
+
+Result<ConstructorParser::Components> ConstructorParser::run() {
+    auto tokens = pattern_detail::tokenize(m_input, pattern_detail::TokenizePolicy::lenient);
+    if (!tokens) {
+        return std::unexpected(tokens.error());
+    }
+    m_tokens = std::move(*tokens);
+
+    while (m_token_index < m_tokens.size()) {
+        m_token_increment = 1;
+        if (m_tokens[m_token_index].type == TokenType::end) {
+            if (m_state == State::init) {
+                rewind();
+                if (is_here("#")) {
+                    change_state(State::hash, 1);
+                } else if (is_search_prefix()) {
+                    change_state(State::search, 1);
+                } else {
+                    change_state(State::pathname, 0);
+                }
+                m_token_index += m_token_increment;
+                continue;
+            }
+            if (m_state == State::authority) {
+                rewind_and_set_state(State::hostname);
+                m_token_index += m_token_increment;
+                continue;
+            }
+            change_state(State::done, 0);
+            break;
+        }
+        if (m_tokens[m_token_index].type == TokenType::open) {
+            ++m_group_depth;
+            m_token_index += m_token_increment;
+            continue;
+        }
+        if (m_group_depth > 0) {
+            if (m_tokens[m_token_index].type == TokenType::close) {
+                --m_group_depth;
+            } else {
+                m_token_index += m_token_increment;
+                continue;
+            }
+        }
+        switch (m_state) {
+            case State::init:
+                if (is_here(":")) {
+                    rewind_and_set_state(State::protocol);
+                }
+                break;
+            case State::protocol:
+                if (is_here(":")) {
+                    if (auto ok = compute_protocol_special(); !ok) {
+                        return std::unexpected(ok.error());
+                    }
+                    State next = State::pathname;
+                    std::size_t skip = 1;
+                    if (next_is_authority_slashes()) {
+                        next = State::authority;
+                        skip = 3;
+                    } else if (m_protocol_special) {
+                        next = State::authority;
+                    }
+                    change_state(next, skip);
+                }
+                break;
+            case State::authority:
+                if (is_here("@")) {
+                    rewind_and_set_state(State::username);
+                } else if (is_here("/") || is_search_prefix() || is_here("#")) {
+                    rewind_and_set_state(State::hostname);
+                }
+                break;
+            case State::username:
+                if (is_here(":")) {
+                    change_state(State::password, 1);
+                } else if (is_here("@")) {
+                    change_state(State::hostname, 1);
+                }
+                break;
+            case State::password:
+                if (is_here("@")) {
+                    change_state(State::hostname, 1);
+                }
+                break;
+            case State::hostname:
+                if (is_here("[")) {
+                    ++m_ipv6_depth;
+                } else if (is_here("]")) {
+                    --m_ipv6_depth;
+                } else if (is_here(":") && m_ipv6_depth == 0) {
+                    change_state(State::port, 1);
+                } else if (is_here("/")) {
+                    change_state(State::pathname, 0);
+                } else if (is_search_prefix()) {
+                    change_state(State::search, 1);
+                } else if (is_here("#")) {
+                    change_state(State::hash, 1);
+                }
+                break;
+            case State::port:
+                if (is_here("/")) {
+                    change_state(State::pathname, 0);
+                } else if (is_search_prefix()) {
+                    change_state(State::search, 1);
+                } else if (is_here("#")) {
+                    change_state(State::hash, 1);
+                }
+                break;
+            case State::pathname:
+                if (is_search_prefix()) {
+                    change_state(State::search, 1);
+                } else if (is_here("#")) {
+                    change_state(State::hash, 1);
+                }
+                break;
+            case State::search:
+                if (is_here("#")) {
+                    change_state(State::hash, 1);
+                }
+                break;
+            case State::hash:
+            case State::done:
+                break;
+        }
+        m_token_index += m_token_increment;
+    }
+    // A pattern that names a host but no port means the default port, not any port.
+    if (result(State::hostname) && !result(State::port)) {
+        result(State::port) = "";
+    }
+    return m_result;
+}
+
+bool starts_like_ipv6(std::string_view hostname) {
+    return hostname.size() >= 2 &&
+           (hostname.starts_with("[") || hostname.starts_with("{[") || hostname.starts_with("\\["));
+}
+
+}  // namespace
+
+bool Pattern::Component::matches(std::string_view value) const {
+    // can[i][p]: parts i.. match value from p on. Filled from the back, so every wildcard
+    // costs one pass over the value instead of backtracking.
+    const std::size_t n = parts.size();
+    const std::size_t len = value.size();
+    std::vector<char> can((n + 1) * (len + 1), 0);
+    auto at = [&](std::size_t i, std::size_t p) -> char& { return can[i * (len + 1) + p]; };
+    at(n, len) = 1;
+    for (std::size_t i = n; i-- > 0;) {
+        const Part& part = parts[i];
+        for (std::size_t p = len + 1; p-- > 0;) {
+            bool ok = false;
+            switch (part.kind) {
+                case Part::Kind::fixed:
+                    ok = value.substr(p).starts_with(part.text) && at(i + 1, p + part.text.size());
+                    break;
+                case Part::Kind::wildcard:
+                    // Zero characters, or one more character and still a wildcard.
+                    ok = at(i + 1, p) || (p < len && at(i, p + 1));
+                    break;
+                case Part::Kind::segment:
+                    for (std::size_t q = p; q < len; ++q) {
+                        if (separator != '\0' && value[q] == separator) {
+                            break;
+                        }
+                        if (at(i + 1, q + 1)) {
+                            ok = true;
+                            break;
+                        }
+                    }
+                    break;
+            }
+            at(i, p) = ok ? 1 : 0;
+        }
+    }
+    return at(0, 0) != 0;
+}
+
+Result<Pattern> Pattern::parse(std::string_view constructor_string) {
+    auto split = ConstructorParser(constructor_string).run();
+    if (!split) {
+        return std::unexpected(split.error());
+    }
+    auto& texts = *split;
+    if (!texts[0]) {
+        return fail("invalid URL pattern \"" + std::string(constructor_string) +
+                    "\": a relative pattern needs a base URL");
+    }
+    for (auto& text : texts) {
+        if (!text) {
+            text = "*";
+        }
+    }
+    const std::string& protocol_text = *texts[0];
+    if (is_special_scheme(protocol_text)) {
+        const auto port = default_port(protocol_text);
+        if (port && *texts[4] == std::to_string(*port)) {
+            *texts[4] = "";
+        }
+    }
+
+    Pattern pattern;
+    pattern.m_source = std::string(constructor_string);
+    auto& c = pattern.m_components;
+    namespace d = pattern_detail;
+    const auto take = [&](ComponentName name, Result<Component> compiled) -> Result<void> {
+        if (!compiled) {
+            return std::unexpected(compiled.error());
+        }
+        c[static_cast<std::size_t>(name)] = std::move(*compiled);
+        return {};
+    };
+
+    if (auto ok = take(ComponentName::protocol, compile(protocol_text, d::canonical_protocol));
+        !ok) {
+        return std::unexpected(ok.error());
+    }
+    const bool special = matches_special_scheme(c[0]);
+    const d::SchemeKind kind = special ? d::SchemeKind::special : d::SchemeKind::other;
+    const Encoder hostname_encoder =
+        starts_like_ipv6(*texts[3])
+            ? Encoder(d::canonical_ipv6_hostname)
+            : Encoder([kind](std::string_view v) { return d::canonical_hostname(v, kind); });
+    const Encoder search_encoder = [kind](std::string_view v) {
+        return d::canonical_search(v, kind);
+    };
+    const Result<void> steps[] = {
+        take(ComponentName::username, compile(*texts[1], d::canonical_username)),
+        take(ComponentName::password, compile(*texts[2], d::canonical_password)),
+        take(ComponentName::hostname, compile(*texts[3], hostname_encoder, {'.', '\0'})),
+        take(ComponentName::port, compile(*texts[4], d::canonical_port)),
+        special
+            ? take(ComponentName::pathname, compile(*texts[5], d::canonical_pathname, {'/', '/'}))
+            : take(ComponentName::pathname, compile(*texts[5], d::canonical_opaque_pathname)),
+        take(ComponentName::search, compile(*texts[6], search_encoder)),
+        take(ComponentName::hash, compile(*texts[7], d::canonical_hash)),
+    };
+    for (const auto& step : steps) {
+        if (!step) {
+            return std::unexpected(step.error());
+        }
+    }
+    return pattern;
+}
+
+bool Pattern::matches(const Url& url) const {
+    const std::string values[component_count] = {
+        url.scheme(), url.username(), url.password(),           url.hostname(),
+        url.port(),   url.pathname(), url.query().value_or(""), url.fragment().value_or(""),
+    };
+    for (std::size_t i = 0; i < component_count; ++i) {
+        if (!m_components[i].matches(values[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Pattern::matches(std::string_view input) const {
+    auto url = Url::parse(input);
+    return url && matches(*url);
+}
+
+}  // namespace korvalun::url

@@ -1,0 +1,210 @@
+#include <cstdint>
+#include <vector>
+
+#include "url/host.h"
+#include "url/pattern_internal.h"
+#include "url/text.h"
+#include "url/url.h"
+
+// The encoding callbacks of the URL Pattern Standard: each puts the fixed text of one
+// component into the form the URL parser gives that component, so that a literal in a
+// pattern compares equal to the parsed address it is meant to match.
+namespace korvalun::url::pattern_detail {
+
+namespace {
+
+// The URL parser drops ASCII tabs and newlines wherever they are; the callbacks run it.
+std::string without_tab_or_newline(std::string_view value) {
+    std::string out;
+    out.reserve(value.size());
+    for (const char c : value) {
+        if (c != '\t' && c != '\n' && c != '\r') {
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool ascii_iequals(std::string_view a, std::string_view lower) {
+    if (a.size() != lower.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (ascii_lower(static_cast<unsigned char>(a[i])) != static_cast<unsigned char>(lower[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool is_single_dot(std::string_view s) {
+    return s == "." || ascii_iequals(s, "%2e");
+}
+bool is_double_dot(std::string_view s) {
+    return s == ".." || ascii_iequals(s, ".%2e") || ascii_iequals(s, "%2e.") ||
+           ascii_iequals(s, "%2e%2e");
+}
+
+Result<std::string> failure(std::string_view what, std::string_view value) {
+    return fail("invalid " + std::string(what) + " \"" + std::string(value) + "\" in URL pattern");
+}
+
+}  // namespace
+
+Result<std::string> canonical_protocol(std::string_view value) {
+    if (value.empty()) {
+        return std::string();
+    }
+    // The scheme the URL parser takes from "value://dummy.invalid/".
+    auto parsed = Url::parse(std::string(value) + "://dummy.invalid/");
+    if (!parsed) {
+        return failure("protocol", value);
+    }
+    return parsed->scheme();
+}
+
+Result<std::string> canonical_username(std::string_view value) {
+    return percent_encode(value, EncodeSet::Userinfo);
+}
+
+Result<std::string> canonical_password(std::string_view value) {
+    return percent_encode(value, EncodeSet::Userinfo);
+}
+
+Result<std::string> canonical_hostname(std::string_view value, SchemeKind kind) {
+    if (value.empty()) {
+        return std::string();
+    }
+    // The URL parser's hostname state with a state override: the host ends at the first
+    // character that would end it in an address; a port separator is an error.
+    const std::string input = without_tab_or_newline(value);
+    std::string buffer;
+    bool inside_brackets = false;
+    for (const char c : input) {
+        if (c == ':' && !inside_brackets) {
+            return failure("hostname", value);
+        }
+        if (c == '/' || c == '?' || c == '#' || (kind == SchemeKind::special && c == '\\')) {
+            break;
+        }
+        if (c == '[') {
+            inside_brackets = true;
+        } else if (c == ']') {
+            inside_brackets = false;
+        }
+        buffer += c;
+    }
+    if (buffer.empty()) {
+        if (kind == SchemeKind::special) {
+            return failure("hostname", value);
+        }
+        return std::string();
+    }
+    auto host =
+        parse_host(buffer, kind == SchemeKind::special ? HostKind::Special : HostKind::Opaque);
+    if (!host) {
+        return failure("hostname", value);
+    }
+    return std::move(*host);
+}
+
+Result<std::string> canonical_ipv6_hostname(std::string_view value) {
+    std::string out;
+    for (const char c : value) {
+        if (!is_ascii_hex_digit(static_cast<unsigned char>(c)) && c != '[' && c != ']' &&
+            c != ':') {
+            return failure("IPv6 hostname", value);
+        }
+        out += static_cast<char>(ascii_lower(static_cast<unsigned char>(c)));
+    }
+    return out;
+}
+
+Result<std::string> canonical_port(std::string_view value) {
+    if (value.empty()) {
+        return std::string();
+    }
+    // The URL parser's port state with a state override: leading digits make the port,
+    // whatever follows them is ignored; no digit at all is an error. The default port of the
+    // pattern's own protocol was already taken out; dropping another scheme's default here
+    // would let "http://host:443" match port 80.
+    const std::string input = without_tab_or_newline(value);
+    std::uint32_t port = 0;
+    std::size_t digits = 0;
+    for (const char c : input) {
+        if (!is_ascii_digit(static_cast<unsigned char>(c))) {
+            break;
+        }
+        port = port * 10 + static_cast<std::uint32_t>(c - '0');
+        ++digits;
+        if (port > 65535) {
+            return failure("port", value);
+        }
+    }
+    if (digits == 0) {
+        return failure("port", value);
+    }
+    return std::to_string(port);
+}
+
+Result<std::string> canonical_pathname(std::string_view value) {
+    if (value.empty()) {
+        return std::string();
+    }
+    // The path of a special URL, parsed from the path start state: a text that does not
+    // begin with "/" gets the stand-in segment "/-" first, so that its own leading segment
+    // is kept, and loses it again at the end.
+    const std::string input = without_tab_or_newline(value);
+    const bool leading_slash = input.front() == '/' || input.front() == '\\';
+    const std::string modified = leading_slash ? input : "/-" + input;
+
+    std::vector<std::string> path;
+    std::string buffer;
+    // The first slash only starts the path.
+    for (std::size_t i = 1; i <= modified.size(); ++i) {
+        const bool at_end = i == modified.size();
+        if (at_end || modified[i] == '/' || modified[i] == '\\') {
+            if (is_double_dot(buffer)) {
+                if (!path.empty()) {
+                    path.pop_back();
+                }
+                if (at_end) {
+                    path.emplace_back();
+                }
+            } else if (is_single_dot(buffer)) {
+                if (at_end) {
+                    path.emplace_back();
+                }
+            } else {
+                path.push_back(buffer);
+            }
+            buffer.clear();
+        } else {
+            buffer += percent_encode(std::string_view(&modified[i], 1), EncodeSet::Path);
+        }
+    }
+    std::string result;
+    for (const auto& segment : path) {
+        result += '/';
+        result += segment;
+    }
+    if (!leading_slash) {
+        result = result.size() >= 2 ? result.substr(2) : std::string();
+    }
+    return result;
+}
+
+Result<std::string> canonical_opaque_pathname(std::string_view value) {
+    return percent_encode(without_tab_or_newline(value), EncodeSet::C0Control);
+}
+
+Result<std::string> canonical_search(std::string_view value, SchemeKind kind) {
+    return percent_encode(without_tab_or_newline(value),
+                          kind == SchemeKind::special ? EncodeSet::SpecialQuery : EncodeSet::Query);
+}
+
+Result<std::string> canonical_hash(std::string_view value) {
+    return percent_encode(without_tab_or_newline(value), EncodeSet::Fragment);
+}
+
+}  // namespace korvalun::url::pattern_detail
