@@ -1,0 +1,274 @@
+"""End-to-end harness: the real program in a private desktop, against the stand-in.
+
+    with harness.Desktop(pages={"/korvalun/e2e/x.html": HTML}) as desk:
+        app = desk.launch("/korvalun/e2e/x.html")    # /korvalun redirects there
+        wid = app.window()                           # the visible window titled KorvaLUN
+        facts = desk.report("x")                     # what the page posted under key "x"
+        desk.signal("next")                          # lets a page waiting for "next" go on
+        assert app.close() == 0                      # WM_DELETE_WINDOW, then the exit status
+
+tests/e2e/README.md describes the whole interface. Standard library only.
+"""
+
+import contextlib
+import json
+import os
+import pathlib
+import shutil
+import sys
+import tempfile
+import unittest
+
+SOURCE_DIR = pathlib.Path(os.environ.get("KORVALUN_SOURCE_DIR",
+                                         pathlib.Path(__file__).resolve().parents[2]))
+sys.path.insert(0, str(SOURCE_DIR / "tools" / "standin"))
+
+import desktop  # noqa: E402  (lives with the stand-in, shared with tools/demo)
+from desktop import Failure, wait_until  # noqa: E402,F401
+
+BIN = pathlib.Path(os.environ.get("KORVALUN_BIN", SOURCE_DIR / "build" / "dev" / "korvalun"))
+ORIGIN = os.environ.get("KORVALUN_HOSTED_ORIGIN", desktop.DEFAULT_ORIGIN).rstrip("/")
+CERT_DIR = pathlib.Path(os.environ.get("KORVALUN_CERT_DIR",
+                                       SOURCE_DIR / "build" / "standin-cert"))
+APP_ID = "eu.talvennock.korvalun"
+OPENER_SCHEMES = ("http", "https", "mailto", "tel")
+# Seconds. Generous: a first WebKit start on a loaded machine can be slow.
+START_TIMEOUT = 60
+EXIT_TIMEOUT = 10
+
+
+class Program:
+    """One run of the program; its output goes to files in the desktop's folder."""
+
+    def __init__(self, desk, args, env, name):
+        self.desk = desk
+        self.stdout_path = desk.root / (name + ".stdout")
+        self.stderr_path = desk.root / (name + ".stderr")
+        with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
+            self.process = desktop.Process([str(BIN), *args], env=env, stdout=out, stderr=err)
+        self.status = None
+
+    def running(self):
+        return self.process.poll() is None
+
+    def window(self, timeout=START_TIMEOUT):
+        """The id of the program's visible window titled KorvaLUN (waits for it)."""
+        return desktop.wait_for_window(self.desk.display, timeout=timeout, alive=self.running)
+
+    def wait(self, timeout=EXIT_TIMEOUT):
+        """The exit status, or None if the program still runs after timeout seconds."""
+        status = self.process.wait(timeout)
+        if status is not None:
+            self.status = status
+        return status
+
+    def close(self, timeout=EXIT_TIMEOUT):
+        """Closes the window as a window manager's close button does; the exit status, or None
+        when the program has not ended within timeout seconds."""
+        desktop.close_window(self.desk.display, self.window(timeout=5))
+        return self.wait(timeout)
+
+    def stop(self):
+        self.process.stop()
+
+    def stdout(self):
+        return self.stdout_path.read_text(errors="replace")
+
+    def stderr(self):
+        return self.stderr_path.read_text(errors="replace")
+
+
+class Desktop:
+    """A private desktop for one test: Xvfb, a D-Bus session bus, fresh HOME and XDG folders,
+    the stand-in server with a page overlay, and an opener recorder. Everything it started is
+    stopped when the with-block ends; its folder is removed unless KORVALUN_E2E_KEEP is set."""
+
+    def __init__(self, pages=None, display=True, opener_schemes=OPENER_SCHEMES):
+        self.pages = dict(pages or {})
+        self.with_display = display
+        self.opener_schemes = tuple(opener_schemes)
+        self.programs = []
+        self._stack = contextlib.ExitStack()
+
+    # --- set-up -------------------------------------------------------------------------------
+
+    def __enter__(self):
+        try:
+            self._start()
+        except BaseException:
+            self.__exit__(*sys.exc_info())
+            raise
+        return self
+
+    def _start(self):
+        if not BIN.is_file():
+            raise Failure("no program at %s (run make dev)" % BIN)
+        self.root = pathlib.Path(tempfile.mkdtemp(prefix="korvalun-e2e-"))
+        self._stack.callback(self._remove_root)
+        self.homes = desktop.make_homes(self.root)
+        self.data_dir = self.homes["XDG_DATA_HOME"] / APP_ID
+        self.cache_dir = self.homes["XDG_CACHE_HOME"] / APP_ID
+        self.overlay = self.root / "site"
+        self.overlay.mkdir()
+        for path, text in self.pages.items():
+            self.page(path, text)
+        self._install_opener_recorder()
+
+        self.display = None
+        if self.with_display:
+            screen = desktop.Xvfb()
+            self.display = screen.start()
+            self._stack.callback(screen.stop)
+        bus = desktop.SessionBus()
+        self.bus = bus.start()
+        self._stack.callback(bus.stop)
+        self.standin = desktop.Standin(ORIGIN, CERT_DIR, [self.overlay], self.root / "standin.log")
+        self.standin.start()
+        self._stack.callback(self.standin.stop)
+
+    def _install_opener_recorder(self):
+        """Makes a recorder the default handler of each scheme in opener_schemes; every other
+        scheme has none. The system's data folders are offered without their applications
+        folder, so that no handler installed on the machine can answer instead."""
+        self.opened_path = self.root / "opened.jsonl"
+        apps = self.homes["XDG_DATA_HOME"] / "applications"
+        apps.mkdir(parents=True)
+        types = ["x-scheme-handler/" + s for s in self.opener_schemes]
+        (apps / "korvalun-e2e-recorder.desktop").write_text(
+            "[Desktop Entry]\nType=Application\nName=KorvaLUN e2e opener recorder\n"
+            "Exec=%s %s %s %%u\nMimeType=%s\nNoDisplay=true\n"
+            % (desktop.PYTHON, desktop.HERE / "recorder.py", self.opened_path,
+               "".join(t + ";" for t in types)))
+        (self.homes["XDG_CONFIG_HOME"] / "mimeapps.list").write_text(
+            "[Default Applications]\n"
+            + "".join("%s=korvalun-e2e-recorder.desktop\n" % t for t in types))
+        self.system_data = self.root / "system-data"
+        self.system_data.mkdir()
+        for base in ("/usr/local/share", "/usr/share"):
+            for entry in sorted(pathlib.Path(base).glob("*")):
+                target = self.system_data / entry.name
+                if entry.name != "applications" and not target.exists():
+                    target.symlink_to(entry)
+        (self.root / "system-config").mkdir()
+
+    def __exit__(self, kind, value, trace):
+        for program in self.programs:
+            program.stop()
+        # The programs' own output is short and tells most about a failure; ctest shows it
+        # only for failing tests. The server log only helps when the harness itself failed.
+        sys.stderr.write(self.diagnostics(with_log=kind is not None))
+        self._stack.close()
+        return False
+
+    def _remove_root(self):
+        if os.environ.get("KORVALUN_E2E_KEEP"):
+            sys.stderr.write("e2e: kept %s\n" % self.root)
+        else:
+            shutil.rmtree(self.root, ignore_errors=True)
+
+    def diagnostics(self, tail=4000, with_log=True):
+        """The ends of every program's output and of the server log, for failure messages."""
+        parts = []
+        for program in self.programs:
+            for label, path in (("stdout", program.stdout_path), ("stderr", program.stderr_path)):
+                text = path.read_text(errors="replace") if path.exists() else ""
+                if text.strip():
+                    parts.append("--- %s %s ---\n%s\n" % (path.stem, label, text[-tail:]))
+        log = self.root / "standin.log"
+        if with_log and log.exists():
+            parts.append("--- stand-in log ---\n%s\n" % log.read_text(errors="replace")[-tail:])
+        return "".join(parts)
+
+    # --- pages and the report board -----------------------------------------------------------
+
+    def page(self, path, text):
+        """Serves text at path (a request path such as "/korvalun/e2e/a.html")."""
+        file = self.overlay / path.lstrip("/")
+        file.parent.mkdir(parents=True, exist_ok=True)
+        file.write_text(text, encoding="utf-8")
+
+    def url(self, path):
+        return ORIGIN + path
+
+    def report(self, key, timeout=START_TIMEOUT, index=0):
+        """The report number index (from 0) posted under key; Failure if none came in time."""
+        reports = self.standin.reports(key, count=index + 1, wait=timeout)
+        if len(reports) <= index:
+            raise Failure("no report %r (#%d) within %d s" % (key, index, timeout))
+        return reports[index]
+
+    def reports(self, key):
+        """Every report posted under key so far."""
+        return self.standin.reports(key)
+
+    def signal(self, key, value=True):
+        """Posts value under key for pages waiting with standin.waitSignal(key)."""
+        self.standin.signal(key, value)
+
+    def opened(self):
+        """The addresses handed to the desktop's default applications so far, in order."""
+        if not self.opened_path.exists():
+            return []
+        return [json.loads(line) for line in self.opened_path.read_text().splitlines() if line]
+
+    # --- the program --------------------------------------------------------------------------
+
+    def env(self, display=True):
+        """The environment the program runs in (display=False leaves DISPLAY unset)."""
+        env = desktop.program_env(os.environ, self.display if display else None, self.bus,
+                                  self.homes)
+        env["XDG_DATA_DIRS"] = str(self.system_data)
+        env["XDG_CONFIG_DIRS"] = str(self.root / "system-config")
+        return env
+
+    def set_start(self, path):
+        """While path is set, /korvalun and /korvalun/ redirect to it; None ends that."""
+        self.standin.set_start(path)
+
+    def launch(self, start=None, args=(), env=None, name=None):
+        """Starts the program; start (a path on the hosted origin) makes /korvalun redirect
+        there (see set_start), None serves the demo page. Returns the Program."""
+        self.standin.set_start(start)
+        program = Program(self, args, env or self.env(),
+                          name or "program%d" % (len(self.programs) + 1))
+        self.programs.append(program)
+        return program
+
+    def run(self, args=(), env=None, timeout=START_TIMEOUT):
+        """Runs the program to its end; returns the Program (status, stdout(), stderr())."""
+        program = self.launch(args=args, env=env)
+        if program.wait(timeout) is None:
+            program.stop()
+            raise Failure("the program did not end within %d s" % timeout)
+        return program
+
+    # --- the window ---------------------------------------------------------------------------
+
+    def geometry(self, wid):
+        return desktop.geometry(self.display, wid)
+
+    def screen_size(self):
+        return desktop.screen_size(self.display)
+
+    def title(self, wid):
+        return desktop.title(self.display, wid)
+
+    def size_hints(self, wid):
+        return desktop.size_hints(self.display, wid)
+
+    def icon_sizes(self, wid):
+        return desktop.icon_sizes(self.display, wid)
+
+    def windows(self):
+        return desktop.find_windows(self.display)
+
+    def click(self, wid, x, y):
+        desktop.click(self.display, wid, x, y)
+
+    def screenshot(self, wid, path):
+        return desktop.screenshot(self.display, wid, path)
+
+
+def main():
+    """Runs the unittest cases of the calling test file, verbosely."""
+    unittest.main(module="__main__", verbosity=2)
