@@ -1,0 +1,29 @@
+#include "external_links/external_links.h"
+
+#include "shell/opener.h"
+#include "shell/tasks.h"
+
+// Kept apart from the policy so that tests of the policy link without the task runtime.
+namespace korvalun::external_links {
+
+Launcher default_launcher() {
+    return Launcher{
+        .spawn =
+            [](std::function<void()> job) { return shell::tasks::spawn_blocking(std::move(job)); },
+        .open = [](const std::string& address) { return shell::open_with_default_app(address); },
+    };
+}
+
+void open(const url::Url& target) {
+    open(target, default_launcher());
+}
+
+shell::NavigationHandler make_navigation_handler(url::Origin trusted) {
+    return make_navigation_handler(std::move(trusted), default_launcher());
+}
+
+shell::NewWindowHandler make_new_window_handler() {
+    return make_new_window_handler(default_launcher());
+}
+
+}  // namespace korvalun::external_links
