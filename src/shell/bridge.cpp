@@ -1,43 +1,12 @@
 #include <string_view>
 
+#include "shell/bridge_message.h"
 #include "shell/call_state.h"
 #include "shell/internal.h"
 #include "shell/stdapi/stdapi.h"
 
 namespace korvalun::shell {
 namespace {
-
-// Page input is bounded before it is parsed: the JSON reader recurses once per level.
-constexpr std::size_t max_message_bytes = 8U * 1024U * 1024U;
-constexpr int max_message_depth = 128;
-
-bool nesting_within(std::string_view text, int limit) {
-    int depth = 0;
-    bool in_string = false;
-    bool escaped = false;
-    for (const char c : text) {
-        if (in_string) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                in_string = false;
-            }
-            continue;
-        }
-        if (c == '"') {
-            in_string = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit) {
-                return false;
-            }
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return true;
-}
 
 bool same_key(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
@@ -50,52 +19,19 @@ bool same_key(std::string_view a, std::string_view b) {
     return diff == 0;
 }
 
-struct Message {
-    std::string key;
-    std::string command;
-    nlohmann::json args;
-};
-
 // Turns what a page posted into a message, or the text its promise rejects with.
-std::expected<Message, std::string> decode(JSCValue* value) {
+std::expected<BridgeMessage, std::string> decode(JSCValue* value) {
     if (value == nullptr || !jsc_value_is_object(value) || jsc_value_is_array(value)) {
         return std::unexpected("invalid bridge message: expected an object");
     }
-    char* raw = jsc_value_to_json(value, 0);
+    g_autofree char* raw = jsc_value_to_json(value, 0);
     if (raw == nullptr) {
-        JSCContext* js = jsc_value_get_context(value);
-        if (js != nullptr) {
+        if (JSCContext* js = jsc_value_get_context(value)) {
             jsc_context_clear_exception(js);
         }
         return std::unexpected("invalid bridge message: not serialisable as JSON");
     }
-    const std::string_view text(raw);
-    if (text.size() > max_message_bytes) {
-        g_free(raw);
-        return std::unexpected("invalid bridge message: too large");
-    }
-    if (!nesting_within(text, max_message_depth)) {
-        g_free(raw);
-        return std::unexpected("invalid bridge message: nested too deeply");
-    }
-    nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
-    g_free(raw);
-    if (parsed.is_discarded() || !parsed.is_object()) {
-        return std::unexpected("invalid bridge message: expected an object");
-    }
-    Message m;
-    if (auto k = parsed.find("key"); k != parsed.end() && k->is_string()) {
-        m.key = k->get<std::string>();
-    }
-    auto c = parsed.find("command");
-    if (c == parsed.end() || !c->is_string()) {
-        return std::unexpected("invalid bridge message: the command name must be a string");
-    }
-    m.command = c->get<std::string>();
-    if (auto a = parsed.find("args"); a != parsed.end()) {
-        m.args = std::move(*a);
-    }
-    return m;
+    return decode_bridge_message(raw);
 }
 
 }  // namespace

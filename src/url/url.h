@@ -5,16 +5,17 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "support/error.h"
 
 // The WHATWG URL Standard's URL record, parser, serializer and origin.
 namespace korvalun::url {
 
-// A parsed, normalised URL. Values are immutable once parsed; the getters return what the
+// A parsed, normalised URL. Only parse_with_override changes a record; the getters return what the
 // standard's API getters (the URL class in a browser) return.
 class Url {
-public:
+  public:
     // The basic URL parser with no state override. Any byte string is accepted as input;
     // a failure is an error value, never a crash.
     [[nodiscard]] static Result<Url> parse(std::string_view input, const Url* base = nullptr);
@@ -40,21 +41,55 @@ public:
     [[nodiscard]] bool has_opaque_path() const { return m_opaque_path; }
     [[nodiscard]] bool is_special() const;
     // True when the user name is not empty or a password is set.
-    [[nodiscard]] bool has_credentials() const { return !m_username.empty() || !m_password.empty(); }
+    [[nodiscard]] bool has_credentials() const {
+        return !m_username.empty() || !m_password.empty();
+    }
 
     bool operator==(const Url& other) const { return href() == other.href(); }
 
-    // The parser fills these; they are public to the implementation only.
-    struct Fields;
+    // The parser's states that can be named as a state override.
+    enum class State {
+        SchemeStart,
+        Scheme,
+        NoScheme,
+        SpecialRelativeOrAuthority,
+        PathOrAuthority,
+        Relative,
+        RelativeSlash,
+        SpecialAuthoritySlashes,
+        SpecialAuthorityIgnoreSlashes,
+        Authority,
+        Host,
+        Hostname,
+        Port,
+        File,
+        FileSlash,
+        FileHost,
+        PathStart,
+        Path,
+        OpaquePath,
+        Query,
+        Fragment,
+    };
 
-private:
-    friend struct Fields;
+    // Runs the basic URL parser over input on this record, starting in (and limited to) the
+    // given state: what the URL setters and URL pattern canonicalisation build on. Only ASCII
+    // tab and newline are removed from input first. On failure the record may be partly
+    // changed; callers work on a copy. A default-constructed Url is the empty record.
+    [[nodiscard]] Result<void> parse_with_override(std::string_view input, State state_override);
+
+    // The path as a list of segments (empty for an opaque path).
+    [[nodiscard]] const std::vector<std::string>& path_segments() const { return m_path; }
+
+  private:
+    friend class UrlParser;
     std::string m_scheme;
     std::string m_username;
     std::string m_password;
     std::optional<std::string> m_host;  // serialised host ("" is the empty host)
     std::optional<std::uint16_t> m_port;
-    std::string m_path;  // serialised path; for an opaque path the opaque text
+    std::vector<std::string> m_path;  // path segments, percent-encoded
+    std::string m_opaque;             // the opaque path text when m_opaque_path
     bool m_opaque_path = false;
     std::optional<std::string> m_query;
     std::optional<std::string> m_fragment;
@@ -63,7 +98,7 @@ private:
 // An origin: a (scheme, host, port) tuple, or opaque. Each opaque origin is unique: it equals
 // itself (a copy of it) and nothing else.
 class Origin {
-public:
+  public:
     [[nodiscard]] static Origin tuple(std::string scheme, std::string host,
                                       std::optional<std::uint16_t> port);
     [[nodiscard]] static Origin opaque();
@@ -78,7 +113,7 @@ public:
 
     bool operator==(const Origin& other) const;
 
-private:
+  private:
     std::uint64_t m_opaque_id = 0;
     std::string m_scheme;
     std::string m_host;

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "support/error.h"
+
+// The URL Standard's host parser and host serialisers. Hosts are kept in their serialised
+// form: a domain, a dotted IPv4 address, "[...]" for IPv6, or an opaque host.
+namespace korvalun::url {
+
+using Ipv6Address = std::array<std::uint16_t, 8>;
+
+enum class HostKind {
+    Special,  // the URL's scheme is special: domains, IDNA and IPv4 apply
+    Opaque,   // any other scheme: an opaque host
+};
+
+// Parses UTF-8 input (as it stands in the URL, still percent-encoded) into a serialised host.
+[[nodiscard]] Result<std::string> parse_host(std::string_view input, HostKind kind);
+
+// "domain to ASCII" for a non-strict caller, on UTF-8 input that is already percent-decoded.
+[[nodiscard]] Result<std::string> domain_to_ascii(std::string_view domain);
+
+[[nodiscard]] bool ends_in_number(std::string_view domain);
+[[nodiscard]] Result<std::uint32_t> parse_ipv4(std::string_view input);
+[[nodiscard]] std::string serialize_ipv4(std::uint32_t address);
+[[nodiscard]] Result<Ipv6Address> parse_ipv6(std::string_view input);
+// Without the brackets; the longest run (two or more) of zero pieces becomes "::".
+[[nodiscard]] std::string serialize_ipv6(const Ipv6Address& address);
+
+[[nodiscard]] constexpr bool is_forbidden_host_code_point(char32_t c) {
+    switch (c) {
+        case 0x00:
+        case '\t':
+        case '\n':
+        case '\r':
+        case ' ':
+        case '#':
+        case '/':
+        case ':':
+        case '<':
+        case '>':
+        case '?':
+        case '@':
+        case '[':
+        case '\\':
+        case ']':
+        case '^':
+        case '|':
+            return true;
+        default:
+            return false;
+    }
+}
+
+[[nodiscard]] constexpr bool is_forbidden_domain_code_point(char32_t c) {
+    return is_forbidden_host_code_point(c) || c <= 0x1F || c == '%' || c == 0x7F;
+}
+
+}  // namespace korvalun::url

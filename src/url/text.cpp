@@ -1,0 +1,204 @@
+#include "url/text.h"
+
+namespace korvalun::url {
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+int hex_value(unsigned char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+}  // namespace
+
+std::u32string decode_utf8(std::string_view bytes) {
+    std::u32string out;
+    out.reserve(bytes.size());
+    char32_t code_point = 0;
+    int needed = 0;
+    int seen = 0;
+    unsigned char lower = 0x80;
+    unsigned char upper = 0xBF;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (needed == 0) {
+            if (b <= 0x7F) {
+                out.push_back(b);
+            } else if (b >= 0xC2 && b <= 0xDF) {
+                needed = 1;
+                code_point = b & 0x1F;
+            } else if (b >= 0xE0 && b <= 0xEF) {
+                if (b == 0xE0) {
+                    lower = 0xA0;
+                } else if (b == 0xED) {
+                    upper = 0x9F;
+                }
+                needed = 2;
+                code_point = b & 0x0F;
+            } else if (b >= 0xF0 && b <= 0xF4) {
+                if (b == 0xF0) {
+                    lower = 0x90;
+                } else if (b == 0xF4) {
+                    upper = 0x8F;
+                }
+                needed = 3;
+                code_point = b & 0x07;
+            } else {
+                out.push_back(kReplacement);
+            }
+            continue;
+        }
+        if (b < lower || b > upper) {
+            // The sequence so far is one invalid subpart; this byte starts afresh.
+            code_point = 0;
+            needed = 0;
+            seen = 0;
+            lower = 0x80;
+            upper = 0xBF;
+            out.push_back(kReplacement);
+            --i;
+            continue;
+        }
+        lower = 0x80;
+        upper = 0xBF;
+        code_point = (code_point << 6) | (b & 0x3F);
+        if (++seen == needed) {
+            out.push_back(code_point);
+            code_point = 0;
+            needed = 0;
+            seen = 0;
+        }
+    }
+    if (needed != 0) {
+        out.push_back(kReplacement);
+    }
+    return out;
+}
+
+void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+std::string encode_utf8(std::u32string_view code_points) {
+    std::string out;
+    out.reserve(code_points.size());
+    for (const char32_t c : code_points) {
+        append_utf8(out, c);
+    }
+    return out;
+}
+
+std::string scrub_utf8(std::string_view bytes) {
+    return encode_utf8(decode_utf8(bytes));
+}
+
+bool in_encode_set(char32_t c, EncodeSet set) {
+    // C0 controls and everything above "~" are in every set.
+    if (c < 0x20 || c > 0x7E) {
+        return true;
+    }
+    switch (set) {
+        case EncodeSet::C0Control:
+            return false;
+        case EncodeSet::Fragment:
+            return c == ' ' || c == '"' || c == '<' || c == '>' || c == '`';
+        case EncodeSet::Query:
+            return c == ' ' || c == '"' || c == '#' || c == '<' || c == '>';
+        case EncodeSet::SpecialQuery:
+            return in_encode_set(c, EncodeSet::Query) || c == '\'';
+        case EncodeSet::Path:
+            return in_encode_set(c, EncodeSet::Query) || c == '?' || c == '`' || c == '{' ||
+                   c == '}';
+        case EncodeSet::Userinfo:
+            return in_encode_set(c, EncodeSet::Path) || c == '/' || c == ':' || c == ';' ||
+                   c == '=' || c == '@' || (c >= '[' && c <= '^') || c == '|';
+        case EncodeSet::Component:
+            return in_encode_set(c, EncodeSet::Userinfo) || (c >= '$' && c <= '&') || c == '+' ||
+                   c == ',';
+        case EncodeSet::FormUrlencoded:
+            return in_encode_set(c, EncodeSet::Component) || c == '!' || (c >= '\'' && c <= ')') ||
+                   c == '~';
+    }
+    return true;
+}
+
+namespace {
+
+void append_escaped_byte(std::string& out, unsigned char b) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    out.push_back('%');
+    out.push_back(kHex[b >> 4]);
+    out.push_back(kHex[b & 0x0F]);
+}
+
+}  // namespace
+
+void percent_encode(std::string& out, char32_t c, EncodeSet set) {
+    if (!in_encode_set(c, set)) {
+        out.push_back(static_cast<char>(c));
+        return;
+    }
+    std::string bytes;
+    append_utf8(bytes, c);
+    for (const char b : bytes) {
+        append_escaped_byte(out, static_cast<unsigned char>(b));
+    }
+}
+
+std::string percent_encode(std::string_view utf8, EncodeSet set) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (const char ch : utf8) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (b >= 0x80 || in_encode_set(b, set)) {
+            append_escaped_byte(out, b);
+        } else {
+            out.push_back(ch);
+        }
+    }
+    return out;
+}
+
+std::string percent_decode(std::string_view input) {
+    std::string out;
+    out.reserve(input.size());
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        if (input[i] == '%' && i + 2 < input.size()) {
+            const int high = hex_value(static_cast<unsigned char>(input[i + 1]));
+            const int low = hex_value(static_cast<unsigned char>(input[i + 2]));
+            if (high >= 0 && low >= 0) {
+                out.push_back(static_cast<char>((high << 4) | low));
+                i += 2;
+                continue;
+            }
+        }
+        out.push_back(input[i]);
+    }
+    return out;
+}
+
+}  // namespace korvalun::url
