@@ -1,0 +1,77 @@
+#include <exception>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "config/config.h"
+#include "shell/tasks.h"
+#include "storage_info/storage_info.h"
+
+namespace korvalun::storage_info {
+namespace {
+
+constexpr std::string_view command_name = "storage_info";
+
+// Runs on the interface thread: every step here is quick, and the walk itself goes to the
+// blocking pool, which answers the call when it is done.
+// An exception leaves this function only while the call is still the caller's to answer.
+void start(shell::Call& call) {
+    if (auto app = call.app(); !app) {
+        call.reject(std::move(app.error().message));
+        return;
+    }
+    auto page = call.webview_url();
+    if (!page) {
+        call.reject(std::move(page.error().message));
+        return;
+    }
+    const auto hosted = url::Url::parse(config::hosted_origin());
+    if (!hosted || !origin_allowed(*page, *hosted)) {
+        call.reject("unsupported_origin");
+        return;
+    }
+    auto data_dir = shell::app_data_dir(config::identifier);
+    if (!data_dir) {
+        call.reject(std::move(data_dir.error().message));
+        return;
+    }
+    auto cache_dir = shell::app_cache_dir(config::identifier);
+    if (!cache_dir) {
+        call.reject(std::move(cache_dir.error().message));
+        return;
+    }
+    // The job owns the call while it runs; the handle kept here answers it if the runtime
+    // refuses the job (and so drops it unrun).
+    auto pending = std::make_shared<shell::Call>(std::move(call));
+    try {
+        const bool queued = shell::tasks::spawn_blocking(
+            [pending, cache = std::move(*cache_dir), data = std::move(*data_dir)]() mutable {
+                try {
+                    pending->resolve(report(std::move(cache), std::move(data)));
+                } catch (const std::exception& e) {
+                    pending->reject(e.what());
+                }
+            });
+        if (!queued) {
+            pending->reject("the task runtime is shutting down and no longer runs jobs");
+        }
+    } catch (const std::exception& e) {
+        pending->reject(e.what());
+    }
+}
+
+}  // namespace
+
+shell::Dispatch dispatch(shell::Call& call) {
+    if (call.command() != command_name) {
+        return shell::Dispatch::not_taken;
+    }
+    try {
+        start(call);
+    } catch (const std::exception& e) {
+        call.reject(e.what());
+    }
+    return shell::Dispatch::taken;
+}
+
+}  // namespace korvalun::storage_info
