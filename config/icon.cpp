@@ -12,9 +12,9 @@ extern const std::size_t trusted_test_cert_pem_size;
 namespace korvalun::config {
 
 shell::Icon default_icon() {
-    return shell::Icon{32, 32,
-                       std::vector<std::uint8_t>(default_icon_rgba,
-                                                 default_icon_rgba + default_icon_rgba_size)};
+    return shell::Icon{
+        32, 32,
+        std::vector<std::uint8_t>(default_icon_rgba, default_icon_rgba + default_icon_rgba_size)};
 }
 
 std::string_view trusted_test_certificate() {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 
+#include "shell/graphics.h"
 #include "shell/internal.h"
 
 namespace korvalun::shell {
@@ -111,11 +112,11 @@ void ShellApplication::handle_activate() {
 }
 
 Result<void> ShellApplication::run() {
+    apply_graphics_workarounds();
     const std::string& id = m_context.config.identifier;
     // The X11 class and the Wayland application id both follow the identifier, so the
     // desktop entry's StartupWMClass matches what the window reports.
     g_set_prgname(id.c_str());
-    gdk_set_program_class(id.c_str());
     if (gtk_init_check(nullptr, nullptr) == FALSE) {
         const char* display = g_getenv("DISPLAY");
         return fail(std::string("cannot open a display (DISPLAY=") +

@@ -1,0 +1,235 @@
+"""The Debian package from a release tree: its contents and control fields are right, it
+installs with apt, the installed program opens its window the way the desktop entry
+promises, exits with status 0 when the window is closed, and the package removes cleanly.
+
+Needs root (it installs onto this machine) and Xvfb. The release build points at the real
+hosted origin, which tests cannot reach: the window then shows the webview's error page,
+which is enough here because only the window itself is checked."""
+
+import ctypes
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+from layout import (APP_ID, ARTIFACT_DIR, BUILD_DIR, INSTALLED_FILES, SKIP, SOURCE_DIR,
+                    read_desktop_entry, run)
+
+VERSION = "1.620.1"
+NONINTERACTIVE = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
+
+
+def package_installed():
+    result = subprocess.run(["dpkg-query", "-W", "-f=${Status}", "korvalun"],
+                            capture_output=True, text=True)
+    return "install ok installed" in result.stdout
+
+
+def build_package(tree):
+    """The same steps as `make package`, in a tree of the test's own."""
+    run(["cmake", "--preset", "release", "-B", tree], cwd=SOURCE_DIR)
+    run(["cmake", "--build", tree, "--parallel", "2"])
+    run(["cpack", "-G", "DEB"], cwd=tree)
+    arch = run(["dpkg", "--print-architecture"]).stdout.strip()
+    deb = os.path.join(tree, f"korvalun_{VERSION}_{arch}.deb")
+    assert os.path.isfile(deb), f"cpack made no {deb}"
+    return deb, arch
+
+
+def check_contents(deb):
+    files = {}
+    for line in run(["dpkg-deb", "-c", deb]).stdout.splitlines():
+        perms, owner, _, _, _, path = line.split(None, 5)
+        assert owner == "root/root", line
+        if not perms.startswith("d"):
+            files[path.removeprefix("./")] = perms
+    expected = {"usr/" + f for f in INSTALLED_FILES}
+    assert set(files) == expected, (f"missing {sorted(expected - set(files))}, "
+                                    f"unexpected {sorted(set(files) - expected)}")
+    assert files["usr/bin/korvalun"] == "-rwxr-xr-x"
+
+
+def check_control(deb, arch):
+    fields = {}
+    for line in run(["dpkg-deb", "-f", deb]).stdout.splitlines():
+        if line and not line.startswith(" "):
+            key, value = line.split(":", 1)
+            fields[key] = value.strip()
+    for key, value in [("Package", "korvalun"), ("Version", VERSION),
+                       ("Architecture", arch), ("Maintainer", "TALvennock")]:
+        assert fields.get(key) == value, f"{key}: {fields.get(key)!r}, want {value!r}"
+    depends = {alt.split()[0] for dep in fields.get("Depends", "").split(",")
+               for alt in dep.split("|")}
+    # Computed from the binary: without them apt would install a program that cannot start.
+    assert {"libwebkit2gtk-4.1-0", "libgtk-3-0"} <= depends, f"Depends: {fields.get('Depends')}"
+
+
+def start_xvfb(log):
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                             "1600x1000x24", "-nolisten", "tcp"],
+                            pass_fds=(write_end,), stdout=log, stderr=log)
+    os.close(write_end)
+    # Xvfb writes the number and then a newline; closing early would make it fail.
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(read_end, 32)
+        if not chunk:
+            break
+        number += chunk
+    os.close(read_end)
+    number = number.decode().strip()
+    assert number, "Xvfb did not start"
+    return xvfb, ":" + number
+
+
+def send_delete_window(display, window):
+    """Asks the window to close the way a window manager's close button does: a
+    WM_DELETE_WINDOW client message, which the program may answer by exiting."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
+                    ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
+                    ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+    class Event(ctypes.Union):
+        _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.POINTER(Event)]
+    x11.XFlush.argtypes = x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = x11.XOpenDisplay(display.encode())
+    assert dpy, f"cannot open {display}"
+    event = Event()
+    event.xclient.type = 33  # ClientMessage
+    event.xclient.window = window
+    event.xclient.message_type = x11.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
+    event.xclient.format = 32
+    event.xclient.data[0] = x11.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
+    event.xclient.data[1] = 0  # CurrentTime
+    assert x11.XSendEvent(dpy, window, 0, 0, ctypes.byref(event))
+    x11.XFlush(dpy)
+    x11.XCloseDisplay(dpy)
+
+
+def find_window(display, program, limit=120):
+    """The id of the visible window titled "KorvaLUN", once the program shows it."""
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
+        assert program.poll() is None, f"the program exited with {program.returncode} early"
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^KorvaLUN$"],
+                               capture_output=True, text=True, env=dict(os.environ,
+                                                                        DISPLAY=display))
+        if found.returncode == 0 and found.stdout.split():
+            return int(found.stdout.split()[0])
+        time.sleep(0.5)
+    sys.exit(f"no window titled KorvaLUN within {limit} s")
+
+
+def check_window_icon(display, window):
+    """The window shows the built-in icon, pixel for pixel: _NET_WM_ICON holds straight-alpha
+    ARGB, so colour that was premultiplied or channels in the wrong order show up here."""
+    out = run(["xprop", "-display", display, "-id", str(window), "-notype",
+               "-f", "_NET_WM_ICON", "32c", " = $0+", "_NET_WM_ICON"]).stdout
+    assert " = " in out, f"the window has no icon: {out}"
+    values = [int(v) for v in out.split(" = ", 1)[1].split(",")]
+    with open(os.path.join(SOURCE_DIR, "config", "default-icon.rgba"), "rb") as f:
+        rgba = f.read()
+    want = [rgba[i + 3] << 24 | rgba[i] << 16 | rgba[i + 1] << 8 | rgba[i + 2]
+            for i in range(0, len(rgba), 4)]
+    sizes, pos = [], 0
+    while pos + 2 <= len(values):
+        width, height = values[pos:pos + 2]
+        if (width, height) == (32, 32) and values[pos + 2:pos + 2 + 1024] == want:
+            return
+        sizes.append((width, height))
+        pos += 2 + width * height
+    sys.exit(f"the window's icons {sizes} do not include the built-in 32x32 icon")
+
+
+def run_installed_program():
+    entry = read_desktop_entry(f"/usr/share/applications/{APP_ID}.desktop")
+    program_path = shutil.which(entry["Exec"])
+    assert program_path == "/usr/bin/korvalun", f"Exec {entry['Exec']} finds {program_path}"
+    os.makedirs(ARTIFACT_DIR, exist_ok=True)
+    home = tempfile.mkdtemp(prefix="korvalun-home-")
+    log = open(os.path.join(ARTIFACT_DIR, "installed-run.log"), "w")
+    xvfb, display = start_xvfb(log)
+    program = None
+    try:
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith(("XDG_", "WAYLAND_", "DBUS_", "DISPLAY"))}
+        runtime = os.path.join(home, "run")
+        os.mkdir(runtime, 0o700)
+        env.update(DISPLAY=display, GDK_BACKEND="x11", HOME=home, XDG_RUNTIME_DIR=runtime,
+                   XDG_DATA_HOME=os.path.join(home, "data"),
+                   XDG_CACHE_HOME=os.path.join(home, "cache"),
+                   XDG_CONFIG_HOME=os.path.join(home, "config"))
+        # A desktop session always has a session bus; give the program one of its own.
+        command = [entry["Exec"]]
+        if shutil.which("dbus-run-session"):
+            command = ["dbus-run-session", "--"] + command
+        program = subprocess.Popen(command, env=env, stdout=log, stderr=log, cwd=home,
+                                   start_new_session=True)
+
+        window = find_window(display, program)
+        props = run(["xprop", "-display", display, "-id", str(window), "WM_CLASS",
+                     "WM_PROTOCOLS"]).stdout
+        wm_class = re.findall(r'"([^"]*)"', props.splitlines()[0])
+        assert len(wm_class) == 2 and wm_class[1] == entry["StartupWMClass"], (
+            f"WM_CLASS {wm_class}, desktop entry says {entry['StartupWMClass']}")
+        assert "WM_DELETE_WINDOW" in props, f"the window cannot be asked to close: {props}"
+        check_window_icon(display, window)
+
+        time.sleep(3)  # let the webview paint before the picture is taken
+        run(["import", "-display", display, "-window", "root",
+             os.path.join(ARTIFACT_DIR, "installed-window.png")])
+
+        send_delete_window(display, window)
+        try:
+            status = program.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            sys.exit("the program did not exit after its window was closed")
+        assert status == 0, f"exit status {status} after closing the window"
+    finally:
+        if program and program.poll() is None:
+            os.killpg(program.pid, signal.SIGKILL)
+            program.wait()
+        xvfb.terminate()
+        xvfb.wait()
+        log.close()
+        shutil.rmtree(home, ignore_errors=True)
+
+
+def main():
+    if os.geteuid() != 0:
+        print("skipped: installing the package needs root")
+        return SKIP
+    if package_installed():
+        print("skipped: korvalun is installed on this machine and the test would replace it")
+        return SKIP
+    deb, arch = build_package(os.path.join(BUILD_DIR, "package-test"))
+    check_contents(deb)
+    check_control(deb, arch)
+    run(["apt-get", "install", "-y", "--no-install-recommends", deb], env=NONINTERACTIVE)
+    try:
+        run_installed_program()
+    finally:
+        run(["apt-get", "remove", "-y", "korvalun"], env=NONINTERACTIVE)
+    assert not package_installed() and not os.path.exists("/usr/bin/korvalun")
+    print("deb: ok")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
