@@ -123,6 +123,8 @@ Result<void> ShellApplication::run() {
                     (display != nullptr ? display : "unset") +
                     "): the desktop toolkit did not start");
     }
+    // Set once the toolkit has started, which would otherwise derive a capitalised class.
+    gdk_set_program_class(id.c_str());
     const char* app_id = m_context.config.register_app_id && g_application_id_is_valid(id.c_str())
                              ? id.c_str()
                              : nullptr;
