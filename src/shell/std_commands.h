@@ -17,5 +17,7 @@ struct StdCommand {
 
 [[nodiscard]] std::span<const StdCommand> standard_commands();
 [[nodiscard]] std::string_view set_name(StdSet set);
+// The entry with exactly this name (compared byte for byte), or nullptr.
+[[nodiscard]] const StdCommand* find_standard_command(std::string_view name);
 
 }  // namespace korvalun::shell

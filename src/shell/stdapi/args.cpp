@@ -1,0 +1,166 @@
+#include <cmath>
+
+#include "shell/stdapi/handler.h"
+
+namespace korvalun::shell::stdapi {
+
+namespace {
+
+std::string quoted(std::string_view name) {
+    return "\"" + std::string(name) + "\"";
+}
+
+std::unexpected<std::string> wrong_type(std::string_view name, std::string_view what) {
+    return error("argument " + quoted(name) + " must be " + std::string(what));
+}
+
+// An optional argument is present unless absent or null.
+std::expected<const nlohmann::json*, std::string> optional_member(const nlohmann::json& args,
+                                                                  std::string_view name) {
+    if (args.is_null())
+        return nullptr;
+    if (!args.is_object())
+        return error("arguments must be an object");
+    auto it = args.find(name);
+    if (it == args.end() || it->is_null())
+        return nullptr;
+    return &*it;
+}
+
+std::expected<std::int64_t, std::string> to_int(const nlohmann::json& v, std::string_view name,
+                                                std::int64_t min, std::int64_t max) {
+    std::string range = "an integer from " + std::to_string(min) + " to " + std::to_string(max);
+    if (v.is_number_integer()) {
+        if (v.is_number_unsigned()) {
+            auto u = v.get<std::uint64_t>();
+            if (u > static_cast<std::uint64_t>(max))
+                return wrong_type(name, range);
+            return static_cast<std::int64_t>(u);
+        }
+        auto i = v.get<std::int64_t>();
+        if (i < min || i > max)
+            return wrong_type(name, range);
+        return i;
+    }
+    if (v.is_number_float()) {
+        // Numbers may arrive as doubles from the page's script engine.
+        double d = v.get<double>();
+        if (!std::isfinite(d) || std::floor(d) != d || d < static_cast<double>(min) ||
+            d > static_cast<double>(max)) {
+            return wrong_type(name, range);
+        }
+        return static_cast<std::int64_t>(d);
+    }
+    return wrong_type(name, range);
+}
+
+}  // namespace
+
+std::expected<const nlohmann::json*, std::string> member(const nlohmann::json& args,
+                                                         std::string_view name) {
+    auto v = optional_member(args, name);
+    if (!v)
+        return std::unexpected(v.error());
+    if (*v == nullptr)
+        return error("missing argument " + quoted(name));
+    return *v;
+}
+
+std::expected<std::string, std::string> string_arg(const nlohmann::json& args,
+                                                   std::string_view name) {
+    auto v = member(args, name);
+    if (!v)
+        return std::unexpected(v.error());
+    if (!(*v)->is_string())
+        return wrong_type(name, "a string");
+    return (*v)->get<std::string>();
+}
+
+std::expected<bool, std::string> bool_arg(const nlohmann::json& args, std::string_view name) {
+    auto v = member(args, name);
+    if (!v)
+        return std::unexpected(v.error());
+    if (!(*v)->is_boolean())
+        return wrong_type(name, "a boolean");
+    return (*v)->get<bool>();
+}
+
+std::expected<std::int64_t, std::string> int_arg(const nlohmann::json& args, std::string_view name,
+                                                 std::int64_t min, std::int64_t max) {
+    auto v = member(args, name);
+    if (!v)
+        return std::unexpected(v.error());
+    return to_int(**v, name, min, max);
+}
+
+std::expected<std::optional<std::int64_t>, std::string> optional_int_arg(const nlohmann::json& args,
+                                                                         std::string_view name,
+                                                                         std::int64_t min,
+                                                                         std::int64_t max) {
+    auto v = optional_member(args, name);
+    if (!v)
+        return std::unexpected(v.error());
+    if (*v == nullptr)
+        return std::nullopt;
+    auto i = to_int(**v, name, min, max);
+    if (!i)
+        return std::unexpected(i.error());
+    return *i;
+}
+
+std::expected<std::optional<std::string>, std::string> optional_string_arg(
+    const nlohmann::json& args, std::string_view name) {
+    auto v = optional_member(args, name);
+    if (!v)
+        return std::unexpected(v.error());
+    if (*v == nullptr)
+        return std::nullopt;
+    if (!(*v)->is_string())
+        return wrong_type(name, "a string");
+    return (*v)->get<std::string>();
+}
+
+std::expected<std::optional<bool>, std::string> optional_bool_arg(const nlohmann::json& args,
+                                                                  std::string_view name) {
+    auto v = optional_member(args, name);
+    if (!v)
+        return std::unexpected(v.error());
+    if (*v == nullptr)
+        return std::nullopt;
+    if (!(*v)->is_boolean())
+        return wrong_type(name, "a boolean");
+    return (*v)->get<bool>();
+}
+
+std::expected<std::string, std::string> bytes_arg(const nlohmann::json& args, std::string_view name,
+                                                  std::size_t max_size) {
+    auto v = member(args, name);
+    if (!v)
+        return std::unexpected(v.error());
+    const nlohmann::json& a = **v;
+    if (!a.is_array())
+        return wrong_type(name, "an array of bytes (integers 0-255)");
+    if (a.size() > max_size) {
+        return error("argument " + quoted(name) + " is larger than " + std::to_string(max_size) +
+                     " bytes");
+    }
+    std::string out;
+    out.reserve(a.size());
+    for (const nlohmann::json& b : a) {
+        auto i = to_int(b, name, 0, 255);
+        if (!i)
+            return wrong_type(name, "an array of bytes (integers 0-255)");
+        out.push_back(static_cast<char>(static_cast<unsigned char>(*i)));
+    }
+    return out;
+}
+
+std::expected<std::uint64_t, std::string> id_arg(const nlohmann::json& args,
+                                                 std::string_view name) {
+    auto i = int_arg(args, name, 1, max_safe_integer);
+    if (!i)
+        return std::unexpected(i.error());
+    return static_cast<std::uint64_t>(*i);
+}
+
+}  // namespace korvalun::shell::stdapi

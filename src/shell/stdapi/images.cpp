@@ -1,0 +1,276 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "shell/shell.h"
+#include "shell/stdapi/handler.h"
+#include "shell/stdapi/path_ops.h"
+#include "shell/stdapi/state.h"
+
+namespace korvalun::shell::stdapi {
+
+namespace {
+
+// Bounds that keep one page call from taking the process's memory: an encoded image of at
+// most 32 MiB, and at most 16 Mi pixels (64 MiB of RGBA) decoded.
+constexpr std::size_t max_encoded_bytes = std::size_t{32} << 20;
+constexpr std::int64_t max_side = 16384;
+constexpr std::uint64_t max_pixels = std::uint64_t{16} << 20;
+
+bool too_large(std::int64_t width, std::int64_t height) {
+    return width <= 0 || height <= 0 || width > max_side || height > max_side ||
+           static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > max_pixels;
+}
+
+std::string size_limit_text() {
+    return "images are limited to " + std::to_string(max_side) + " pixels a side and " +
+           std::to_string(max_pixels) + " pixels in all";
+}
+
+struct LoaderCheck {
+    bool refused = false;
+};
+
+void on_size_prepared(GdkPixbufLoader* loader, gint width, gint height, gpointer data) noexcept {
+    if (too_large(width, height)) {
+        // Decoders that can scale then make a tiny image; the result is refused either way.
+        static_cast<LoaderCheck*>(data)->refused = true;
+        gdk_pixbuf_loader_set_size(loader, 1, 1);
+    }
+}
+
+std::expected<GObjectPtr<GdkPixbuf>, std::string> decode(const std::string& bytes) {
+    if (bytes.empty())
+        return error("no image data");
+    auto loader = GObjectPtr<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
+    LoaderCheck check;
+    g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(on_size_prepared), &check);
+    // Fed in pieces, so that an image that announces a size past the limits is given up as
+    // soon as its header is read: the decoder may already have reserved the full size, but
+    // only the rows it writes take real memory.
+    constexpr std::size_t piece = 64 * 1024;
+    GError* err = nullptr;
+    bool ok = true;
+    for (std::size_t at = 0; ok && !check.refused && at < bytes.size(); at += piece) {
+        std::size_t n = std::min(piece, bytes.size() - at);
+        ok = gdk_pixbuf_loader_write(loader.get(),
+                                     reinterpret_cast<const guchar*>(bytes.data() + at), n, &err);
+    }
+    if (ok && !check.refused) {
+        ok = gdk_pixbuf_loader_close(loader.get(), &err);
+    } else {
+        // A loader left open complains when it is released; its error no longer matters.
+        gdk_pixbuf_loader_close(loader.get(), nullptr);
+    }
+    if (check.refused) {
+        if (err != nullptr)
+            g_error_free(err);
+        return error(size_limit_text());
+    }
+    if (!ok) {
+        std::string text = "not a readable image";
+        if (err != nullptr) {
+            text += std::string(": ") + err->message;
+            g_error_free(err);
+        }
+        return error(text);
+    }
+    GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get());
+    if (pixbuf == nullptr)
+        return error("not a readable image");
+    return GObjectPtr<GdkPixbuf>::ref(pixbuf);
+}
+
+nlohmann::json store(Env& env, GObjectPtr<GdkPixbuf> pixbuf) {
+    std::uint64_t id = next_resource_id();
+    state_of(env).resources.emplace(id, Image{std::move(pixbuf)});
+    return id;
+}
+
+Answer from_bytes(Env& env, const nlohmann::json& args) {
+    auto bytes = bytes_arg(args, "bytes", max_encoded_bytes);
+    if (!bytes)
+        return std::unexpected(bytes.error());
+    auto pixbuf = decode(*bytes);
+    if (!pixbuf)
+        return std::unexpected(pixbuf.error());
+    return store(env, std::move(*pixbuf));
+}
+
+// Whether path (absolute, normalised) lies strictly below root.
+bool below(std::string_view path, std::string root) {
+    if (root.empty())
+        return false;
+    if (root.back() != '/')
+        root += '/';
+    return path.size() > root.size() && path.starts_with(root);
+}
+
+std::string real(const std::string& path) {
+    char buf[PATH_MAX];
+    return realpath(path.c_str(), buf) != nullptr ? std::string(buf) : std::string();
+}
+
+// A page may read images only from the application's own data and cache directories: the
+// user's other files are not the hosted page's to read. The text is checked first, so that
+// a path elsewhere is refused without touching the file system (a page learns nothing about
+// which files exist there); the file actually opened is then checked again through its
+// descriptor, which defeats "..", symbolic links and a link swapped in between.
+Answer from_path(Env& env, const nlohmann::json& args) {
+    auto path = string_arg(args, "path");
+    if (!path)
+        return std::unexpected(path.error());
+    if (path->find('\0') != std::string::npos)
+        return error("the path contains a NUL character");
+    if (!path_ops::is_absolute(*path))
+        return error("argument \"path\" must be an absolute path");
+    const std::string& id = env.context.config.identifier;
+    auto data = app_data_dir(id);
+    auto cache = app_cache_dir(id);
+    std::string refused = "\"" + *path +
+                          "\" is outside the application's data and cache directories; images "
+                          "are read only from there";
+    std::string text = path_ops::normalize(*path);
+    bool textually_inside = (data && (below(text, *data) || below(text, real(*data)))) ||
+                            (cache && (below(text, *cache) || below(text, real(*cache))));
+    if (!textually_inside)
+        return error(refused);
+
+    int fd = open(text.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return error("cannot open \"" + *path + "\": " + std::strerror(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { close(fd); }
+    } closer{fd};
+    std::string opened = real("/proc/self/fd/" + std::to_string(fd));
+    bool inside = (data && below(opened, real(*data))) || (cache && below(opened, real(*cache)));
+    if (!inside)
+        return error(refused);
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        return error("\"" + *path + "\" is not a regular file");
+    }
+    if (static_cast<std::uint64_t>(st.st_size) > max_encoded_bytes) {
+        return error("\"" + *path + "\" is larger than " + std::to_string(max_encoded_bytes) +
+                     " bytes");
+    }
+    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    auto pixbuf = decode(bytes);
+    if (!pixbuf)
+        return std::unexpected(pixbuf.error());
+    return store(env, std::move(*pixbuf));
+}
+
+Answer from_rgba(Env& env, const nlohmann::json& args) {
+    auto width = int_arg(args, "width", 1, max_side);
+    if (!width)
+        return std::unexpected(width.error());
+    auto height = int_arg(args, "height", 1, max_side);
+    if (!height)
+        return std::unexpected(height.error());
+    if (too_large(*width, *height))
+        return error(size_limit_text());
+    std::size_t want = static_cast<std::size_t>(*width) * static_cast<std::size_t>(*height) * 4;
+    auto rgba = bytes_arg(args, "rgba", want);
+    if (!rgba)
+        return std::unexpected(rgba.error());
+    if (rgba->size() != want) {
+        return error("argument \"rgba\" must hold width * height * 4 = " + std::to_string(want) +
+                     " bytes, not " + std::to_string(rgba->size()));
+    }
+    auto pixbuf = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new(
+        GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(*width), static_cast<int>(*height)));
+    if (!pixbuf)
+        return error("out of memory for the image");
+    guchar* pixels = gdk_pixbuf_get_pixels(pixbuf.get());
+    auto stride = static_cast<std::size_t>(gdk_pixbuf_get_rowstride(pixbuf.get()));
+    std::size_t row = static_cast<std::size_t>(*width) * 4;
+    for (std::int64_t y = 0; y < *height; ++y) {
+        std::memcpy(pixels + static_cast<std::size_t>(y) * stride,
+                    rgba->data() + static_cast<std::size_t>(y) * row, row);
+    }
+    return store(env, std::move(pixbuf));
+}
+
+std::expected<GdkPixbuf*, std::string> image_arg(Env& env, const nlohmann::json& args) {
+    auto id = id_arg(args, "image");
+    if (!id)
+        return std::unexpected(id.error());
+    auto r = find_resource(state_of(env), *id);
+    if (!r)
+        return std::unexpected(r.error());
+    auto* image = std::get_if<Image>(*r);
+    if (image == nullptr)
+        return error("resource " + std::to_string(*id) + " is not an image");
+    return image->pixbuf.get();
+}
+
+// Straight RGBA, rows from the top; an image without alpha reads as opaque.
+Answer rgba(Env& env, const nlohmann::json& args) {
+    auto pixbuf = image_arg(env, args);
+    if (!pixbuf)
+        return std::unexpected(pixbuf.error());
+    GdkPixbuf* p = *pixbuf;
+    int w = gdk_pixbuf_get_width(p);
+    int h = gdk_pixbuf_get_height(p);
+    int channels = gdk_pixbuf_get_n_channels(p);
+    auto stride = static_cast<std::size_t>(gdk_pixbuf_get_rowstride(p));
+    const guchar* pixels = gdk_pixbuf_read_pixels(p);
+    bool alpha = gdk_pixbuf_get_has_alpha(p) != 0;
+    nlohmann::json out = nlohmann::json::array();
+    out.get_ref<nlohmann::json::array_t&>().reserve(static_cast<std::size_t>(w) *
+                                                    static_cast<std::size_t>(h) * 4);
+    for (int y = 0; y < h; ++y) {
+        const guchar* line = pixels + static_cast<std::size_t>(y) * stride;
+        for (int x = 0; x < w; ++x) {
+            const guchar* px =
+                line + static_cast<std::size_t>(x) * static_cast<std::size_t>(channels);
+            out.push_back(px[0]);
+            out.push_back(px[1]);
+            out.push_back(px[2]);
+            out.push_back(alpha ? px[3] : 255);
+        }
+    }
+    return out;
+}
+
+Answer size(Env& env, const nlohmann::json& args) {
+    auto pixbuf = image_arg(env, args);
+    if (!pixbuf)
+        return std::unexpected(pixbuf.error());
+    return nlohmann::json{{"width", gdk_pixbuf_get_width(*pixbuf)},
+                          {"height", gdk_pixbuf_get_height(*pixbuf)}};
+}
+
+constexpr auto handlers = std::to_array<HandlerEntry>({
+    {"image.from_bytes", from_bytes},
+    {"image.from_path", from_path},
+    {"image.from_rgba", from_rgba},
+    {"image.rgba", rgba},
+    {"image.size", size},
+});
+
+}  // namespace
+
+std::span<const HandlerEntry> image_handlers() {
+    return handlers;
+}
+
+}  // namespace korvalun::shell::stdapi

@@ -1,0 +1,198 @@
+#include "shell/stdapi/handler.h"
+#include "shell/stdapi/state.h"
+
+namespace korvalun::shell::stdapi {
+
+namespace {
+
+constexpr int icon_size = 16;
+
+// What an item's "activate" handler needs; owned by the signal connection.
+struct Activation {
+    WebKitWebView* webview;
+    std::uint64_t rid;
+    std::string id;
+};
+
+void free_activation(gpointer data, GClosure* /*closure*/) noexcept {
+    delete static_cast<Activation*>(data);
+}
+
+void on_activate(GtkMenuItem* widget, gpointer data) noexcept {
+    try {
+        const auto* a = static_cast<const Activation*>(data);
+        nlohmann::json payload = {{"id", a->id}, {"rid", a->rid}};
+        auto& states = all_states();
+        auto it = states.find(a->webview);
+        if (it == states.end())
+            return;
+        if (GTK_IS_CHECK_MENU_ITEM(widget)) {
+            bool active = gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(widget)) != 0;
+            auto r = it->second.resources.find(a->rid);
+            if (r != it->second.resources.end()) {
+                if (auto* n = std::get_if<MenuNode>(&r->second))
+                    n->checked = active;
+            }
+            payload["checked"] = active;
+        }
+        emit_to_page(a->webview, "menu.activated", payload);
+    } catch (...) {
+        // An event that cannot be built is dropped; the menu goes on working.
+    }
+}
+
+GtkWidget* make_menu(WebKitWebView* webview, WebviewState& s, const MenuNode& menu);
+
+GtkWidget* make_item(WebKitWebView* webview, WebviewState& s, std::uint64_t rid,
+                     const MenuNode& n) {
+    GtkWidget* w = nullptr;
+    switch (n.kind) {
+        case MenuKind::separator:
+            return gtk_separator_menu_item_new();
+        case MenuKind::check:
+            w = gtk_check_menu_item_new_with_label(n.text.c_str());
+            // Set before the handler is connected: setting the state activates the item.
+            gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(w), n.checked);
+            break;
+        case MenuKind::icon: {
+            w = gtk_menu_item_new();
+            GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+            GdkPixbuf* icon = n.icon.get();
+            GObjectPtr<GdkPixbuf> scaled;
+            if (icon != nullptr && (gdk_pixbuf_get_width(icon) > icon_size ||
+                                    gdk_pixbuf_get_height(icon) > icon_size)) {
+                scaled = GObjectPtr<GdkPixbuf>::adopt(
+                    gdk_pixbuf_scale_simple(icon, icon_size, icon_size, GDK_INTERP_BILINEAR));
+                icon = scaled.get();
+            }
+            gtk_container_add(GTK_CONTAINER(box), gtk_image_new_from_pixbuf(icon));
+            gtk_container_add(GTK_CONTAINER(box), gtk_label_new(n.text.c_str()));
+            gtk_container_add(GTK_CONTAINER(w), box);
+            break;
+        }
+        case MenuKind::submenu:
+        case MenuKind::menu:
+            w = gtk_menu_item_new_with_label(n.text.c_str());
+            gtk_menu_item_set_submenu(GTK_MENU_ITEM(w), make_menu(webview, s, n));
+            break;
+        case MenuKind::item:
+            w = gtk_menu_item_new_with_label(n.text.c_str());
+            break;
+    }
+    gtk_widget_set_sensitive(w, n.enabled);
+    if (n.kind != MenuKind::submenu) {
+        g_signal_connect_data(w, "activate", G_CALLBACK(on_activate),
+                              new Activation{webview, rid, n.id}, free_activation,
+                              static_cast<GConnectFlags>(0));
+    }
+    return w;
+}
+
+void fill(WebKitWebView* webview, WebviewState& s, const MenuNode& menu, GtkMenuShell* shell) {
+    for (std::uint64_t c : menu.children) {
+        auto it = s.resources.find(c);
+        if (it == s.resources.end())
+            continue;
+        if (const auto* n = std::get_if<MenuNode>(&it->second)) {
+            gtk_menu_shell_append(shell, make_item(webview, s, c, *n));
+        }
+    }
+}
+
+GtkWidget* make_menu(WebKitWebView* webview, WebviewState& s, const MenuNode& menu) {
+    GtkWidget* m = gtk_menu_new();
+    fill(webview, s, menu, GTK_MENU_SHELL(m));
+    return m;
+}
+
+const MenuNode* menu_node(WebviewState& s, std::uint64_t id) {
+    auto it = s.resources.find(id);
+    return it == s.resources.end() ? nullptr : std::get_if<MenuNode>(&it->second);
+}
+
+}  // namespace
+
+void refresh_window_menu(WebKitWebView* webview, WebviewState& s) {
+    if (s.window_menu == 0 || s.vbox == nullptr)
+        return;
+    const MenuNode* menu = menu_node(s, s.window_menu);
+    if (s.menubar != nullptr) {
+        gtk_widget_destroy(s.menubar);
+        s.menubar = nullptr;
+    }
+    if (menu == nullptr) {
+        s.window_menu = 0;
+        return;
+    }
+    GtkWidget* bar = gtk_menu_bar_new();
+    fill(webview, s, *menu, GTK_MENU_SHELL(bar));
+    gtk_box_pack_start(s.vbox, bar, FALSE, FALSE, 0);
+    gtk_box_reorder_child(s.vbox, bar, 0);
+    gtk_widget_show_all(bar);
+    s.menubar = bar;
+}
+
+std::expected<void, std::string> show_window_menu(WebKitWebView* webview, WebviewState& s,
+                                                  std::uint64_t menu) {
+    if (webview == nullptr || s.vbox == nullptr) {
+        return error("this window has no place for a menu bar");
+    }
+    s.window_menu = menu;
+    refresh_window_menu(webview, s);
+    return {};
+}
+
+// Shown at the given point of the webview (logical pixels from its top left corner) or,
+// without one, at the pointer; always anchored to the webview's own window, so the menu
+// appears over it even when no input event started the call.
+std::expected<void, std::string> show_popup(WebKitWebView* webview, WebviewState& s,
+                                            std::uint64_t id, std::optional<int> x,
+                                            std::optional<int> y) {
+    if (webview == nullptr || !gtk_widget_get_realized(GTK_WIDGET(webview))) {
+        return error("no webview to show the menu over");
+    }
+    GtkWidget* view = GTK_WIDGET(webview);
+    const MenuNode* menu = menu_node(s, id);
+    if (menu == nullptr)
+        return error("unknown resource id " + std::to_string(id));
+    GdkWindow* window = gtk_widget_get_window(view);
+    GtkAllocation alloc;
+    gtk_widget_get_allocation(view, &alloc);
+    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(view));
+    GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+    int px = 0, py = 0;
+    if (x && y) {
+        px = *x;
+        py = *y;
+        if (!gtk_widget_get_has_window(view)) {
+            px += alloc.x;
+            py += alloc.y;
+        }
+    } else if (pointer != nullptr) {
+        gdk_window_get_device_position(window, pointer, &px, &py, nullptr);
+    }
+    if (s.popup) {
+        gtk_widget_destroy(s.popup.get());
+        s.popup.reset();
+    }
+    GtkWidget* m = make_menu(webview, s, *menu);
+    s.popup = GObjectPtr<GtkWidget>::ref(m);
+    gtk_menu_attach_to_widget(GTK_MENU(m), view, nullptr);
+    gtk_widget_show_all(m);
+    GdkRectangle rect{px, py, 1, 1};
+    // The call comes from a script, not from an input event, so GTK finds no event that
+    // started the pop-up; it is given one that names the pointer and the window, which is
+    // what it takes from such an event (the device to grab, where the menu belongs).
+    GdkEvent* trigger = gdk_event_new(GDK_BUTTON_PRESS);
+    trigger->button.window = GDK_WINDOW(g_object_ref(window));
+    trigger->button.time = GDK_CURRENT_TIME;
+    trigger->button.button = GDK_BUTTON_SECONDARY;
+    if (pointer != nullptr)
+        gdk_event_set_device(trigger, pointer);
+    gtk_menu_popup_at_rect(GTK_MENU(m), window, &rect, GDK_GRAVITY_NORTH_WEST,
+                           GDK_GRAVITY_NORTH_WEST, trigger);
+    gdk_event_free(trigger);
+    return {};
+}
+
+}  // namespace korvalun::shell::stdapi

@@ -1,0 +1,37 @@
+#include <array>
+
+#include "shell/stdapi/handler.h"
+#include "shell/stdapi/state.h"
+
+namespace korvalun::shell::stdapi {
+
+namespace {
+
+// Releases an image, a menu or a menu item. A menu item leaves the menu it was in; the items
+// of a closed menu stay open and may be put into another one.
+Answer close(Env& env, const nlohmann::json& args) {
+    auto id = id_arg(args, "rid");
+    if (!id)
+        return std::unexpected(id.error());
+    WebviewState& s = state_of(env);
+    auto r = find_resource(s, *id);
+    if (!r)
+        return std::unexpected(r.error());
+    if (std::holds_alternative<MenuNode>(**r))
+        detach_menu_node(s, *id);
+    s.resources.erase(*id);
+    refresh_window_menu(env.webview, s);
+    return nullptr;
+}
+
+constexpr auto handlers = std::to_array<HandlerEntry>({
+    {"resource.close", close},
+});
+
+}  // namespace
+
+std::span<const HandlerEntry> resource_handlers() {
+    return handlers;
+}
+
+}  // namespace korvalun::shell::stdapi

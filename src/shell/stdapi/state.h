@@ -1,0 +1,112 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/stdapi/stdapi.h"
+#include "support/gobject_ptr.h"
+
+// What pages hold in the shell: per webview, its event listeners and its native resources
+// (images, menus and menu items, addressed by id). All of it lives on the interface thread
+// and belongs to the webview's current document: a new document starts empty.
+namespace korvalun::shell::stdapi {
+
+struct Image {
+    GObjectPtr<GdkPixbuf> pixbuf;
+};
+
+enum class MenuKind { menu, item, check, icon, separator, submenu };
+
+// A menu or menu item as the page built it. The GTK widgets are made from this model each
+// time a menu is shown, so the model is the one truth and needs no display to be changed.
+struct MenuNode {
+    MenuKind kind = MenuKind::item;
+    std::string id;  // the page's own name for the item, reported when it is activated
+    std::string text;
+    bool enabled = true;
+    bool checked = false;
+    GObjectPtr<GdkPixbuf> icon;
+    std::vector<std::uint64_t> children;  // menus and submenus only
+    std::uint64_t parent = 0;             // 0: in no menu
+};
+
+using Resource = std::variant<Image, MenuNode>;
+
+enum class ListenerKind { event, application };
+
+struct Listener {
+    std::uint64_t handler;  // the page's id of its callback
+    std::string event;
+    ListenerKind kind;
+};
+
+struct WebviewState {
+    std::string window_label;
+    std::string webview_label;
+    GtkWindow* window = nullptr;
+    GtkBox* vbox = nullptr;
+    std::map<std::uint64_t, Resource> resources;
+    std::vector<Listener> listeners;
+    GObjectPtr<GtkWidget> popup;    // the pop-up menu last shown
+    GtkWidget* menubar = nullptr;   // owned by vbox while shown
+    std::uint64_t window_menu = 0;  // the menu shown as the window menu
+    bool devtools_open = false;
+};
+
+// The state of the calling webview, created on first use. Works for a null webview too
+// (unit tests), which then simply has no page to deliver events to.
+WebviewState& state_of(Env& env);
+// Every webview that holds state, for delivering events to all of them.
+std::map<WebKitWebView*, WebviewState>& all_states();
+// Drops everything a document held: listeners, resources, the menus it shows.
+void reset(WebviewState& state);
+
+// Resource ids are never reused within the process, so a stale id cannot reach a new object.
+std::uint64_t next_resource_id();
+// The resource with this id; the error text names an unknown id.
+std::expected<Resource*, std::string> find_resource(WebviewState& state, std::uint64_t id);
+
+// Delivers an event to the page's listeners of that name and kind, in one webview.
+void deliver(WebKitWebView* webview, WebviewState& state, ListenerKind kind, std::string_view event,
+             const nlohmann::json& payload);
+// Events the shell itself raises (menu activation, window changes): to the application and
+// event listeners of every webview in the given window.
+void emit_application_event(GtkWindow* window, std::string_view event,
+                            const nlohmann::json& payload);
+
+// Events the shell raises for one webview's page (a menu item it built was activated).
+void emit_to_page(WebKitWebView* webview, std::string_view event, const nlohmann::json& payload);
+
+// The menu view: the GTK widgets made from the model. The window menu bar is rebuilt after
+// every change to a menu; pop-ups are made afresh each time they are shown.
+void refresh_window_menu(WebKitWebView* webview, WebviewState& state);
+std::expected<void, std::string> show_popup(WebKitWebView* webview, WebviewState& state,
+                                            std::uint64_t menu, std::optional<int> x,
+                                            std::optional<int> y);
+std::expected<void, std::string> show_window_menu(WebKitWebView* webview, WebviewState& state,
+                                                  std::uint64_t menu);
+// Takes a menu node out of the model (out of its parent, its children out of it) before its
+// resource is dropped.
+void detach_menu_node(WebviewState& state, std::uint64_t id);
+
+// The listen and unlisten commands of both kinds: {event, handler} and {handler}.
+std::expected<nlohmann::json, std::string> add_listener(Env& env, const nlohmann::json& args,
+                                                        ListenerKind kind);
+std::expected<nlohmann::json, std::string> remove_listener(Env& env, const nlohmann::json& args,
+                                                           ListenerKind kind);
+
+// Starts raising the window's application events (focus, move, resize); once per window.
+void watch_window(GtkWindow* window, const std::string& label);
+
+// Application events a page may listen to with app.listen; pages cannot emit these names.
+[[nodiscard]] bool is_application_event(std::string_view event);
+
+}  // namespace korvalun::shell::stdapi

@@ -1,0 +1,176 @@
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+
+#include "helpers.h"
+
+namespace korvalun::shell::stdapi::testing {
+namespace {
+
+using nlohmann::json;
+using Bytes = std::vector<std::uint8_t>;
+
+std::uint32_t crc32(const Bytes& data, std::size_t from) {
+    std::uint32_t c = 0xffffffffu;
+    for (std::size_t i = from; i < data.size(); ++i) {
+        c ^= data[i];
+        for (int k = 0; k < 8; ++k)
+            c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+    }
+    return ~c;
+}
+
+void put32(Bytes& out, std::uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8)
+        out.push_back(static_cast<std::uint8_t>(v >> s));
+}
+
+void chunk(Bytes& png, const char* type, const Bytes& data) {
+    put32(png, static_cast<std::uint32_t>(data.size()));
+    std::size_t start = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), data.begin(), data.end());
+    put32(png, crc32(png, start));
+}
+
+// A straight RGBA PNG with an uncompressed deflate stream: small enough to write here, and
+// decoded by gdk-pixbuf like any other. Without pixels it is the header and the start of
+// the data: enough for a decoder to learn the size, as from a huge image arriving.
+Bytes png(std::uint32_t width, std::uint32_t height, const Bytes* rgba) {
+    Bytes out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    Bytes ihdr;
+    put32(ihdr, width);
+    put32(ihdr, height);
+    ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});
+    chunk(out, "IHDR", ihdr);
+    if (rgba == nullptr) {
+        chunk(out, "IDAT", {0x78, 0x01, 0, 0xff, 0xff, 0, 0, 0, 0, 0, 0, 0, 0});
+        return out;
+    }
+    Bytes raw;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        raw.push_back(0);  // no filter
+        auto row = rgba->begin() + static_cast<std::ptrdiff_t>(y * width * 4);
+        raw.insert(raw.end(), row, row + static_cast<std::ptrdiff_t>(width * 4));
+    }
+    Bytes z{0x78, 0x01, 1};  // one final stored block
+    auto n = static_cast<std::uint16_t>(raw.size());
+    z.insert(z.end(), {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
+                       static_cast<std::uint8_t>(~n), static_cast<std::uint8_t>(~n >> 8)});
+    z.insert(z.end(), raw.begin(), raw.end());
+    std::uint32_t a = 1, b = 0;
+    for (std::uint8_t v : raw) {
+        a = (a + v) % 65521;
+        b = (b + a) % 65521;
+    }
+    put32(z, (b << 16) | a);
+    chunk(out, "IDAT", z);
+    chunk(out, "IEND", {});
+    return out;
+}
+
+const Bytes pixels = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 9, 8, 7, 6};  // 2 x 2
+
+std::uint64_t rid(const Answer& a) {
+    EXPECT_TRUE(a.has_value()) << a.error();
+    return a.has_value() ? a->get<std::uint64_t>() : 0;
+}
+
+TEST_F(StdApi, ImagesRoundTrip) {
+    std::uint64_t from_pixels =
+        rid(call("image.from_rgba", {{"width", 2}, {"height", 2}, {"rgba", pixels}}));
+    std::uint64_t from_png = rid(call("image.from_bytes", {{"bytes", png(2, 2, &pixels)}}));
+    for (std::uint64_t id : {from_pixels, from_png}) {
+        check({"image.size", {{"image", id}}, {{"width", 2}, {"height", 2}}});
+        check({"image.rgba", {{"image", id}}, pixels});
+    }
+}
+
+TEST_F(StdApi, ImageArguments) {
+    std::uint64_t menu = rid(call("menu.new"));
+    const Bytes big_header = png(20000, 20000, nullptr);
+    const Case cases[] = {
+        {"image.from_rgba",
+         {{"width", 2}, {"height", 2}, {"rgba", {1, 2, 3}}},
+         nullptr,
+         "must hold width * height * 4 = 16 bytes, not 3"},
+        {"image.from_rgba",
+         {{"width", 1}, {"height", 1}, {"rgba", {1, 2, 3, 256}}},
+         nullptr,
+         "array of bytes"},
+        {"image.from_rgba",
+         {{"width", 1}, {"height", 1}, {"rgba", {1, 2, 3, -1}}},
+         nullptr,
+         "array of bytes"},
+        {"image.from_rgba",
+         {{"width", 1}, {"height", 1}, {"rgba", {1, 2, 3, "4"}}},
+         nullptr,
+         "array of bytes"},
+        {"image.from_rgba",
+         {{"width", 0}, {"height", 1}, {"rgba", json::array()}},
+         nullptr,
+         "\"width\" must be an integer from 1 to 16384"},
+        // Both sides allowed, their product past the limit: refused before any allocation.
+        {"image.from_rgba",
+         {{"width", 16384}, {"height", 16384}, {"rgba", json::array()}},
+         nullptr,
+         "images are limited to"},
+        {"image.from_rgba", {{"width", 4294967297.0}, {"height", 1}}, nullptr, "\"width\""},
+        {"image.from_rgba", {{"height", 1}, {"rgba", {1}}}, nullptr, "missing argument \"width\""},
+        {"image.from_bytes", {{"bytes", json::array()}}, nullptr, "no image data"},
+        {"image.from_bytes", {{"bytes", {1, 2, 3, 4, 5}}}, nullptr, "not a readable image"},
+        {"image.from_bytes", {{"bytes", "iVBORw0KGgo="}}, nullptr, "array of bytes"},
+        {"image.from_bytes", {{"bytes", big_header}}, nullptr, "images are limited to"},
+        {"image.size", {{"image", menu}}, nullptr, "is not an image"},
+        {"image.rgba", {{"image", "1"}}, nullptr, "\"image\" must be an integer"},
+    };
+    for (const Case& c : cases)
+        check(c);
+}
+
+// Only files inside the application's data and cache directories may be read; a path
+// elsewhere is refused before the file system is asked, so the answer is the same whether
+// or not the file exists.
+TEST_F(StdApi, ImageFromPathStaysInTheApplicationsDirectories) {
+    namespace fs = std::filesystem;
+    const std::string data = xdg_root() + "/data/eu.talvennock.korvalun";
+    const std::string cache = xdg_root() + "/cache/eu.talvennock.korvalun";
+    const std::string outside = xdg_root() + "/outside.png";
+    auto write = [](const std::string& path, const Bytes& bytes) {
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    };
+    const Bytes image = png(2, 2, &pixels);
+    write(data + "/in.png", image);
+    write(cache + "/in.png", image);
+    write(outside, image);
+    fs::create_directories(data + "/sub");
+    std::error_code ec;
+    fs::create_symlink(outside, data + "/link.png", ec);
+    fs::create_directory_symlink(xdg_root(), cache + "/up", ec);
+
+    for (const std::string& ok : {data + "/in.png", cache + "/in.png", data + "/sub/../in.png"}) {
+        Answer a = call("image.from_path", {{"path", ok}});
+        ASSERT_TRUE(a.has_value()) << ok << ": " << a.error();
+    }
+    const Case cases[] = {
+        {"image.from_path", {{"path", outside}}, nullptr, "is outside the application's data"},
+        {"image.from_path", {{"path", data + "/../../outside.png"}}, nullptr, "is outside"},
+        {"image.from_path", {{"path", data + "/link.png"}}, nullptr, "is outside"},
+        {"image.from_path", {{"path", cache + "/up/outside.png"}}, nullptr, "is outside"},
+        {"image.from_path", {{"path", data}}, nullptr, "is outside"},
+        {"image.from_path", {{"path", "/etc/passwd"}}, nullptr, "is outside"},
+        {"image.from_path", {{"path", "/no/such/file.png"}}, nullptr, "is outside"},
+        {"image.from_path", {{"path", data + "/missing.png"}}, nullptr, "cannot open"},
+        {"image.from_path", {{"path", data + "/sub"}}, nullptr, "not a regular file"},
+        {"image.from_path", {{"path", "in.png"}}, nullptr, "must be an absolute path"},
+        {"image.from_path", {{"path", data + std::string("/in.png\0x", 9)}}, nullptr, "NUL"},
+        {"image.from_path", {{"path", 1}}, nullptr, "\"path\" must be a string"},
+    };
+    for (const Case& c : cases)
+        check(c);
+}
+
+}  // namespace
+}  // namespace korvalun::shell::stdapi::testing

@@ -1,0 +1,122 @@
+#include "helpers.h"
+
+namespace korvalun::shell::stdapi::testing {
+namespace {
+
+using nlohmann::json;
+
+std::uint64_t make(const std::string& command, const json& args = json::object()) {
+    Answer a = call(command, args);
+    EXPECT_TRUE(a.has_value()) << command << ": " << a.error();
+    return a.has_value() ? a->get<std::uint64_t>() : 0;
+}
+
+json ids(std::uint64_t menu) {
+    Answer a = call("menu.items", {{"menu", menu}});
+    EXPECT_TRUE(a.has_value());
+    json out = json::array();
+    for (const json& item : *a)
+        out.push_back(item["id"]);
+    return out;
+}
+
+TEST_F(StdApi, MenuModel) {
+    std::uint64_t menu = make("menu.new");
+    std::uint64_t open = make("menu.new_item", {{"text", "Open"}, {"id", "open"}});
+    std::uint64_t dark =
+        make("menu.new_check_item", {{"text", "Dark"}, {"id", "dark"}, {"checked", true}});
+    std::uint64_t sep = make("menu.new_separator");
+    std::uint64_t more = make("menu.new_submenu", {{"text", "More"}, {"id", "more"}});
+    std::uint64_t deep =
+        make("menu.new_item", {{"text", "Deep"}, {"id", "deep"}, {"enabled", false}});
+    std::uint64_t image =
+        make("image.from_rgba", {{"width", 1}, {"height", 1}, {"rgba", {0, 0, 0, 0}}});
+    std::uint64_t icon = make("menu.new_icon_item", {{"text", "Pic"}, {"icon", image}});
+    std::uint64_t outer = make("menu.new_submenu", {{"text", "Outer"}});
+    std::uint64_t inner = make("menu.new_submenu", {{"text", "Inner"}});
+
+    const Case cases[] = {
+        {"menu.append", {{"menu", menu}, {"item", open}}, nullptr},
+        {"menu.append", {{"menu", menu}, {"item", more}}, nullptr},
+        {"menu.prepend", {{"menu", menu}, {"item", dark}}, nullptr},
+        {"menu.insert", {{"menu", menu}, {"item", sep}, {"position", 3}}, nullptr},
+        {"menu.insert", {{"menu", menu}, {"item", icon}, {"position", 5}}, nullptr, "past the end"},
+        {"menu.append", {{"menu", more}, {"item", deep}}, nullptr},
+        {"menu.append", {{"menu", more}, {"item", open}}, nullptr, "already in a menu"},
+        {"menu.append", {{"menu", outer}, {"item", outer}}, nullptr, "inside itself"},
+        {"menu.append", {{"menu", outer}, {"item", inner}}, nullptr},
+        {"menu.append", {{"menu", inner}, {"item", outer}}, nullptr, "inside itself"},
+        {"menu.append", {{"menu", open}, {"item", icon}}, nullptr, "must be a menu or submenu"},
+        {"menu.append", {{"menu", menu}, {"item", menu}}, nullptr, "use a submenu"},
+        {"menu.append", {{"menu", menu}, {"item", image}}, nullptr, "not a menu or menu item"},
+        {"menu.get",
+         {{"menu", menu}, {"id", "deep"}},
+         {{"rid", deep}, {"kind", "item"}, {"id", "deep"}, {"text", "Deep"}, {"enabled", false}}},
+        {"menu.get", {{"menu", menu}, {"id", "nothing"}}, nullptr},
+        {"menu.text", {{"item", open}}, "Open"},
+        {"menu.set_text", {{"item", open}, {"text", "Open…"}}, nullptr},
+        {"menu.text", {{"item", open}}, "Open…"},
+        {"menu.text", {{"item", sep}}, nullptr, "a separator has no text"},
+        {"menu.is_checked", {{"item", dark}}, true},
+        {"menu.set_checked", {{"item", dark}, {"checked", false}}, nullptr},
+        {"menu.is_checked", {{"item", dark}}, false},
+        {"menu.is_checked", {{"item", open}}, nullptr, "not a check item"},
+        {"menu.set_checked",
+         {{"item", dark}, {"checked", 1}},
+         nullptr,
+         "\"checked\" must be a boolean"},
+        {"menu.set_enabled", {{"item", open}, {"enabled", false}}, nullptr},
+        {"menu.is_enabled", {{"item", open}}, false},
+        {"menu.new_item", {{"id", "x"}}, nullptr, "missing argument \"text\""},
+        {"menu.new_icon_item", {{"text", "x"}, {"icon", menu}}, nullptr, "must be an image"},
+        {"menu.insert",
+         {{"menu", menu}, {"item", icon}, {"position", -1}},
+         nullptr,
+         "\"position\""},
+        // Showing needs a webview; the model is checked first.
+        {"menu.popup", {{"menu", more}}, nullptr, "must be a menu"},
+        {"menu.popup", {{"menu", menu}, {"x", 3}}, nullptr, "both \"x\" and \"y\""},
+        {"menu.popup", {{"menu", menu}}, nullptr, "no webview to show the menu over"},
+        {"menu.set_as_window_menu", {{"menu", menu}}, nullptr, "no place for a menu bar"},
+        {"menu.set_as_app_menu", {{"menu", 999999}}, nullptr, "unknown resource id 999999"},
+    };
+    for (const Case& c : cases)
+        check(c);
+    EXPECT_EQ(ids(menu), json({"dark", "open", "more", std::to_string(sep)}));
+
+    // Taking items out, by position and by closing them, and closing the image behind an icon.
+    check({"menu.remove_at", {{"menu", menu}, {"position", 0}}, dark});
+    check({"menu.remove_at", {{"menu", menu}, {"position", 7}}, nullptr});
+    check({"menu.remove", {{"menu", menu}, {"item", dark}}, nullptr, "not in this menu"});
+    check({"resource.close", {{"rid", more}}, nullptr});
+    EXPECT_EQ(ids(menu), json({"open", std::to_string(sep)}));
+    check({"menu.append", {{"menu", menu}, {"item", deep}}, nullptr});
+    check({"resource.close", {{"rid", image}}, nullptr});
+    check({"menu.append", {{"menu", menu}, {"item", icon}}, nullptr});
+    EXPECT_EQ(ids(menu), json({"open", std::to_string(sep), "deep", std::to_string(icon)}));
+}
+
+// However a page nests submenus, they stay within a fixed depth, so showing or searching a
+// menu cannot exhaust the stack.
+TEST_F(StdApi, MenuNestingIsBounded) {
+    std::uint64_t outer = make("menu.new_submenu", {{"text", "0"}});
+    std::uint64_t inner = outer;
+    Answer last;
+    for (int i = 1; i < 40; ++i) {
+        std::uint64_t next = make("menu.new_submenu", {{"text", std::to_string(i)}});
+        last = call("menu.append", {{"menu", inner}, {"item", next}});
+        if (!last)
+            break;
+        inner = next;
+    }
+    ASSERT_FALSE(last.has_value());
+    EXPECT_NE(last.error().find("at most 32 levels"), std::string::npos) << last.error();
+    // Putting the whole chain under one more menu is refused the same way.
+    std::uint64_t top = make("menu.new");
+    std::uint64_t holder = make("menu.new_submenu", {{"text", "h"}});
+    check({"menu.append", {{"menu", top}, {"item", holder}}, nullptr});
+    check({"menu.append", {{"menu", holder}, {"item", outer}}, nullptr, "at most 32 levels"});
+}
+
+}  // namespace
+}  // namespace korvalun::shell::stdapi::testing
