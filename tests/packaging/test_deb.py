@@ -6,7 +6,6 @@ Needs root (it installs onto this machine) and Xvfb. The release build points at
 hosted origin, which tests cannot reach: the window then shows the webview's error page,
 which is enough here because only the window itself is checked."""
 
-import ctypes
 import os
 import re
 import shutil
@@ -68,72 +67,10 @@ def check_control(deb, arch):
     assert {"libwebkit2gtk-4.1-0", "libgtk-3-0"} <= depends, f"Depends: {fields.get('Depends')}"
 
 
-def start_xvfb(log):
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                             "1600x1000x24", "-nolisten", "tcp"],
-                            pass_fds=(write_end,), stdout=log, stderr=log)
-    os.close(write_end)
-    # Xvfb writes the number and then a newline; closing early would make it fail.
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read_end, 32)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read_end)
-    number = number.decode().strip()
-    assert number, "Xvfb did not start"
-    return xvfb, ":" + number
-
-
-def send_delete_window(display, window):
-    """Asks the window to close the way a window manager's close button does: a
-    WM_DELETE_WINDOW client message, which the program may answer by exiting."""
-    x11 = ctypes.CDLL("libX11.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x11.XInternAtom.restype = ctypes.c_ulong
-    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-
-    class ClientMessage(ctypes.Structure):
-        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong),
-                    ("send_event", ctypes.c_int), ("display", ctypes.c_void_p),
-                    ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
-                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
-
-    class Event(ctypes.Union):
-        _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
-
-    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                               ctypes.POINTER(Event)]
-    x11.XFlush.argtypes = x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    dpy = x11.XOpenDisplay(display.encode())
-    assert dpy, f"cannot open {display}"
-    event = Event()
-    event.xclient.type = 33  # ClientMessage
-    event.xclient.window = window
-    event.xclient.message_type = x11.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
-    event.xclient.format = 32
-    event.xclient.data[0] = x11.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
-    event.xclient.data[1] = 0  # CurrentTime
-    assert x11.XSendEvent(dpy, window, 0, 0, ctypes.byref(event))
-    x11.XFlush(dpy)
-    x11.XCloseDisplay(dpy)
-
-
-def find_window(display, program, limit=120):
-    """The id of the visible window titled "KorvaLUN", once the program shows it."""
-    deadline = time.monotonic() + limit
-    while time.monotonic() < deadline:
-        assert program.poll() is None, f"the program exited with {program.returncode} early"
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^KorvaLUN$"],
-                               capture_output=True, text=True, env=dict(os.environ,
-                                                                        DISPLAY=display))
-        if found.returncode == 0 and found.stdout.split():
-            return int(found.stdout.split()[0])
-        time.sleep(0.5)
-    sys.exit(f"no window titled KorvaLUN within {limit} s")
+# The X11 pieces (virtual screen, window look-up, a window manager's close) are the ones the
+# end-to-end tests use.
+sys.path.insert(0, os.path.join(SOURCE_DIR, "tools", "standin"))
+import desktop  # noqa: E402
 
 
 def check_window_icon(display, window):
@@ -164,7 +101,8 @@ def run_installed_program():
     os.makedirs(ARTIFACT_DIR, exist_ok=True)
     home = tempfile.mkdtemp(prefix="korvalun-home-")
     log = open(os.path.join(ARTIFACT_DIR, "installed-run.log"), "w")
-    xvfb, display = start_xvfb(log)
+    xvfb = desktop.Xvfb(1600, 1000)
+    display = xvfb.start()
     program = None
     try:
         env = {k: v for k, v in os.environ.items()
@@ -182,7 +120,8 @@ def run_installed_program():
         program = subprocess.Popen(command, env=env, stdout=log, stderr=log, cwd=home,
                                    start_new_session=True)
 
-        window = find_window(display, program)
+        window = desktop.wait_for_window(display, timeout=120,
+                                         alive=lambda: program.poll() is None)
         props = run(["xprop", "-display", display, "-id", str(window), "WM_CLASS",
                      "WM_PROTOCOLS"]).stdout
         wm_class = re.findall(r'"([^"]*)"', props.splitlines()[0])
@@ -195,7 +134,7 @@ def run_installed_program():
         run(["import", "-display", display, "-window", "root",
              os.path.join(ARTIFACT_DIR, "installed-window.png")])
 
-        send_delete_window(display, window)
+        desktop.close_window(display, window)
         try:
             status = program.wait(timeout=60)
         except subprocess.TimeoutExpired:
@@ -205,8 +144,7 @@ def run_installed_program():
         if program and program.poll() is None:
             os.killpg(program.pid, signal.SIGKILL)
             program.wait()
-        xvfb.terminate()
-        xvfb.wait()
+        xvfb.stop()
         log.close()
         shutil.rmtree(home, ignore_errors=True)
 
