@@ -95,13 +95,11 @@ const std::string& Call::webview_label() const {
 }
 
 Result<Application*> Call::app() const {
-    if (on_main_thread() && m_state->app) {
-        if (Application* a = m_state->app()) {
-            return a;
-        }
-    }
     if (!on_main_thread()) {
         return fail("the application can only be reached from the interface thread");
+    }
+    if (Application* a = m_state->app ? m_state->app() : nullptr) {
+        return a;
     }
     return fail("the application is no longer running");
 }

@@ -75,12 +75,6 @@ void on_destroy(GtkWidget* /*widget*/, gpointer self) noexcept {
     guarded([&] { static_cast<ShellWindow*>(self)->handle_destroyed(); });
 }
 
-gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
-                         gpointer) noexcept {
-    // Release builds show no "Inspect Element"; everything else of the menu stays.
-    return FALSE;
-}
-
 }  // namespace
 
 ShellWindow::ShellWindow(ShellApplication& app, WindowBuilder builder)
@@ -271,9 +265,6 @@ Result<void> ShellWindow::create() {
     g_signal_connect(m_webview, "create", G_CALLBACK(on_create), this);
     g_signal_connect(m_webview, "web-process-terminated", G_CALLBACK(on_terminated), this);
     g_signal_connect(m_webview, "load-changed", G_CALLBACK(on_load_changed), this);
-    if (KORVALUN_DEBUG_BUILD == 0) {
-        g_signal_connect(m_webview, "context-menu", G_CALLBACK(on_context_menu), this);
-    }
     g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);
 
     webkit_web_view_load_uri(m_webview, m_entry.parsed_url->href().c_str());
