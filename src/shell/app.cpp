@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 
 #include "shell/graphics.h"
 #include "shell/internal.h"
@@ -41,6 +42,17 @@ void on_activate(GApplication* /*app*/, gpointer self) noexcept {
         static_cast<ShellApplication*>(self)->handle_activate();
     } catch (...) {
         g_application_quit(G_APPLICATION(static_cast<ShellApplication*>(self)->gtk_app()));
+    }
+}
+
+// The last window is gone: the process ends here, with status 0, at once. Returning through
+// the loop would let GIO wait on launches, a session bus or a web process that is going
+// away, and nothing of the program needs tearing down.
+void on_window_removed(GtkApplication* app, GtkWindow* /*window*/, gpointer /*self*/) noexcept {
+    if (gtk_application_get_windows(app) == nullptr) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(0);
     }
 }
 
@@ -131,6 +143,7 @@ Result<void> ShellApplication::run() {
     m_app =
         GObjectPtr<GtkApplication>::adopt(gtk_application_new(app_id, G_APPLICATION_DEFAULT_FLAGS));
     g_signal_connect(m_app.get(), "activate", G_CALLBACK(on_activate), this);
+    g_signal_connect(m_app.get(), "window-removed", G_CALLBACK(on_window_removed), this);
     // Arguments never change what the program does, so none are handed on.
     const int status = g_application_run(G_APPLICATION(m_app.get()), 0, nullptr);
     if (m_setup_error) {

@@ -17,7 +17,27 @@ constexpr const char* api_script_head = R"JS((function () {
   "use strict";
   const key = "KORVALUN_BRIDGE_KEY";
   const handler = window.webkit.messageHandlers.korvalun;
+  // The engine drops a message nested far deeper than the shell accepts without answering
+  // it, so such arguments are refused here, with the shell's own text, by a loop rather than
+  // recursion. Objects met again are not walked again.
+  const tooDeep = function (value) {
+    const seen = new Set();
+    const stack = [[value, 1]];
+    while (stack.length > 0) {
+      const [v, depth] = stack.pop();
+      if (v === null || typeof v !== "object" || seen.has(v)) continue;
+      if (depth > 126) return true;
+      seen.add(v);
+      const children = Array.isArray(v) ? v : Object.values(v);
+      for (let i = 0; i < children.length; i++) {
+        const c = children[i];
+        if (c !== null && typeof c === "object") stack.push([c, depth + 1]);
+      }
+    }
+    return false;
+  };
   const invoke = function (command, args) {
+    if (tooDeep(args)) return Promise.reject("invalid bridge message: nested too deeply");
     return handler.postMessage({ key: key, command: command, args: args === undefined ? null : args })
       .then(function (e) { return e.ok ? e.value : Promise.reject(e.error); });
   };

@@ -126,8 +126,9 @@ class Application {
 };
 
 // Builds the application from the description and the context and runs its event loop on
-// the calling thread. Returns when the last window has been closed; an error when the
-// toolkit cannot start, building fails, or the setup step fails.
+// the calling thread. When the last window is closed the process ends at once with status 0,
+// without waiting for blocking jobs still running. Returns an error when the toolkit cannot
+// start, building fails, or the setup step fails; success only if the loop ends otherwise.
 [[nodiscard]] Result<void> run(AppDescription description, Context context);
 
 // The application's data and cache directories: the XDG data and cache homes joined with
