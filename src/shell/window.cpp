@@ -30,7 +30,7 @@ void guarded(F&& f) noexcept {
     }
 }
 
-void on_title(GObject* /*view*/, GParamSpec* /*spec*/, gpointer self) noexcept {
+void on_title(GObject* /*view*/, GParamSpec* /*pspec*/, gpointer self) noexcept {
     guarded([&] { static_cast<ShellWindow*>(self)->handle_title_changed(); });
 }
 
