@@ -17,10 +17,9 @@ void send_envelope(WebKitScriptMessageReply* reply, JSCContext* js,
     // dump() with replacement keeps a page's broken UTF-8 from throwing here.
     const std::string text =
         envelope.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    JSCValue* value = jsc_value_new_from_json(js, text.c_str());
-    if (value == nullptr) {
-        value = jsc_value_new_undefined(js);
-    }
+    // Sent as text and parsed by the page's wrapper: the engine carries an object across to
+    // the page as an unordered dictionary, and the report's members must keep their order.
+    JSCValue* value = jsc_value_new_string(js, text.c_str());
     webkit_script_message_reply_return_value(reply, value);
     g_object_unref(value);
 }

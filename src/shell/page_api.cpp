@@ -17,6 +17,8 @@ constexpr const char* api_script_head = R"JS((function () {
   "use strict";
   const key = "KORVALUN_BRIDGE_KEY";
   const handler = window.webkit.messageHandlers.korvalun;
+  // The shell answers with the envelope's JSON text; taken before any page script runs.
+  const parse = JSON.parse;
   // The engine drops a message nested far deeper than the shell accepts without answering
   // it, so such arguments are refused here, with the shell's own text, by a loop rather than
   // recursion. Objects met again are not walked again.
@@ -39,7 +41,10 @@ constexpr const char* api_script_head = R"JS((function () {
   const invoke = function (command, args) {
     if (tooDeep(args)) return Promise.reject("invalid bridge message: nested too deeply");
     return handler.postMessage({ key: key, command: command, args: args === undefined ? null : args })
-      .then(function (e) { return e.ok ? e.value : Promise.reject(e.error); });
+      .then(function (text) {
+        const e = parse(text);
+        return e.ok ? e.value : Promise.reject(e.error);
+      });
   };
   const commands = )JS";
 

@@ -272,3 +272,14 @@ class Desktop:
 def main():
     """Runs the unittest cases of the calling test file, verbosely."""
     unittest.main(module="__main__", verbosity=2)
+
+
+def envelope(value):
+    """The bridge's answer to a raw message, decoded: the shell replies with the envelope's
+    JSON text ({"ok":true,"value":…} or {"ok":false,"error":"…"}); anything else as it is."""
+    if isinstance(value, str):
+        try:
+            return json.loads(value)
+        except ValueError:
+            return value
+    return value

@@ -109,7 +109,7 @@ def rejected_with(outcome, text):
 
 def frame_refused(outcome, command):
     """A frame's own message is refused: never an envelope that carries a value."""
-    value = outcome.get("resolved")
+    value = harness.envelope(outcome.get("resolved"))
     if isinstance(value, dict):
         return value.get("ok") is False and value.get("error") == ACL % command
     return "resolved" not in outcome

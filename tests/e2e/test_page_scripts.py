@@ -154,7 +154,7 @@ FRAME_PAGE = """<!doctype html>
 
 def refused(outcome):
     """A direct bridge call counts as refused unless it resolved with a successful envelope."""
-    value = outcome.get("resolved")
+    value = harness.envelope(outcome.get("resolved"))
     return not (isinstance(value, dict) and value.get("ok") is True)
 
 

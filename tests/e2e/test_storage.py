@@ -94,8 +94,10 @@ def make_file(path, length):
 
 class StorageTest(unittest.TestCase):
     def check_report(self, report):
-        self.assertEqual(sorted(report), ["appCacheBytes", "appDataBytes", "measurementScope",
-                                          "platform", "storageBreakdown"])
+        # The page's own JSON.stringify of the report lists the members in byte order.
+        self.assertEqual(list(report), ["appCacheBytes", "appDataBytes", "measurementScope",
+                                        "platform", "storageBreakdown"])
+        self.assertEqual(list(report["storageBreakdown"]), KEYS)
         self.assertEqual(report["measurementScope"], "app-managed-directories")
         self.assertEqual(report["platform"], "linux")
         self.assertEqual(report["appCacheBytes"], sum(n for n, _ in CACHE_FILES.values()))

@@ -176,7 +176,7 @@ def is_rejection(answer):
     """A clear rejection: a raw message gets the bridge's envelope with a text, a call through
     the page object a rejected promise with a text."""
     if "resolved" in answer:
-        value = answer["resolved"]
+        value = harness.envelope(answer["resolved"])
         return (isinstance(value, dict) and value.get("ok") is False
                 and isinstance(value.get("error"), str) and value["error"] != "")
     return isinstance(answer.get("rejected"), str) and answer["rejected"] != ""
