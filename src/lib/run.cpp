@@ -73,7 +73,7 @@ shell::Context build_context_on_thread() {
 void run() {
     g_set_application_name("KorvaLUN");
     shell::AppDescription description;
-    description.command_handler = storage_info::dispatch;
+    description.commands.push_back(storage_info::command());
     description.setup = setup;
     shell::Context context = build_context_on_thread();
     if (auto ran = shell::run(std::move(description), std::move(context)); !ran) {

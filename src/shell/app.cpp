@@ -6,6 +6,7 @@
 
 #include "shell/graphics.h"
 #include "shell/internal.h"
+#include "shell/std_commands.h"
 
 namespace korvalun::shell {
 namespace {
@@ -61,11 +62,33 @@ void on_window_removed(GtkApplication* app, GtkWindow* /*window*/, gpointer /*se
 ShellApplication::ShellApplication(AppDescription description, Context context)
     : m_description(std::move(description)),
       m_context(std::move(context)),
-      m_bridge_key(random_key()) {}
+      m_bridge_key(random_key()) {
+    // The one command table: the standard rows, then the program's own. A program row never
+    // replaces a standard one of the same name.
+    for (const CommandRow& row : standard_commands()) {
+        m_commands.emplace(row.name, &row);
+    }
+    for (const CommandRow& row : m_description.commands) {
+        m_commands.emplace(row.name, &row);
+    }
+}
 
 ShellApplication::~ShellApplication() {
-    *m_alive = false;
     m_windows.clear();
+}
+
+const CommandRow* ShellApplication::find_command(std::string_view name) const {
+    const auto it = m_commands.find(name);
+    return it != m_commands.end() ? it->second : nullptr;
+}
+
+std::vector<ShellWindow*> ShellApplication::windows() const {
+    std::vector<ShellWindow*> all;
+    all.reserve(m_windows.size());
+    for (const auto& w : m_windows) {
+        all.push_back(w.get());
+    }
+    return all;
 }
 
 bool ShellApplication::access_allowed(const AccessRequest& request) const {

@@ -3,7 +3,6 @@
 #include "config/build_config.h"
 #include "shell/internal.h"
 #include "shell/page_api.h"
-#include "shell/stdapi/stdapi.h"
 #include "support/log.h"
 
 namespace korvalun::shell {
@@ -63,11 +62,7 @@ void on_load_changed(WebKitWebView* /*view*/, WebKitLoadEvent event, gpointer se
 
 gboolean on_script_message(WebKitUserContentManager* /*manager*/, JSCValue* value,
                            WebKitScriptMessageReply* reply, gpointer self) noexcept {
-    try {
-        static_cast<ShellWindow*>(self)->handle_script_message(value, reply);
-    } catch (...) {
-        webkit_script_message_reply_return_error_message(reply, "internal error");
-    }
+    static_cast<ShellWindow*>(self)->handle_script_message(value, reply);
     return TRUE;
 }
 
@@ -86,7 +81,6 @@ ShellWindow::ShellWindow(ShellApplication& app, WindowBuilder builder)
       m_on_new_window(std::move(builder.m_on_new_window)) {}
 
 ShellWindow::~ShellWindow() {
-    *m_alive = false;
     if (m_webview != nullptr) {
         g_signal_handlers_disconnect_by_data(m_webview, this);
     }
@@ -259,6 +253,11 @@ Result<void> ShellWindow::create() {
     gtk_box_pack_end(m_vbox, GTK_WIDGET(m_webview), TRUE, TRUE, 0);
     gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_vbox));
     apply_entry();
+    m_page.window_label = m_entry.label;
+    m_page.webview_label = m_entry.label;
+    m_page.window = m_window;
+    m_page.vbox = m_vbox;
+    stdapi::attach_page(m_page, m_window, m_webview);
 
     g_signal_connect(m_webview, "notify::title", G_CALLBACK(on_title), this);
     g_signal_connect(m_webview, "decide-policy", G_CALLBACK(on_decide_policy), this);
@@ -393,7 +392,7 @@ void ShellWindow::handle_web_process_terminated(WebKitWebProcessTerminationReaso
 
 void ShellWindow::handle_load_changed(WebKitLoadEvent event) {
     if (event == WEBKIT_LOAD_COMMITTED) {
-        stdapi::document_changed(m_webview);
+        stdapi::reset(m_page);
     }
 }
 
@@ -404,6 +403,11 @@ void ShellWindow::handle_destroyed() {
     if (m_content) {
         g_signal_handlers_disconnect_by_data(m_content.get(), this);
     }
+    // The widgets went with the window; only our pointers to them are dropped.
+    m_page.menubar = nullptr;
+    m_page.popup.reset();
+    m_page.window = nullptr;
+    m_page.vbox = nullptr;
     m_webview = nullptr;
     m_window = nullptr;
     m_vbox = nullptr;

@@ -10,12 +10,9 @@
 namespace korvalun::storage_info {
 namespace {
 
-constexpr std::string_view command_name = "storage_info";
-
 // Runs on the interface thread: every step here is quick, and the walk itself goes to the
 // blocking pool, which answers the call when it is done.
-// An exception leaves this function only while the call is still the caller's to answer.
-void start(shell::Call& call) {
+void run(shell::Call& call) {
     if (auto app = call.app(); !app) {
         call.reject(std::move(app.error().message));
         return;
@@ -60,18 +57,24 @@ void start(shell::Call& call) {
     }
 }
 
+// The table finds this row by the command's exact name, so the name needs no second look.
+// No exception leaves: a call still here is answered with its text.
+void start(shell::Call call) noexcept {
+    try {
+        try {
+            run(call);
+        } catch (const std::exception& e) {
+            call.reject(e.what());
+        }
+    } catch (...) {
+        // Dropped unanswered, the call settles with a text of its own.
+    }
+}
+
 }  // namespace
 
-shell::Dispatch dispatch(shell::Call& call) {
-    if (call.command() != command_name) {
-        return shell::Dispatch::not_taken;
-    }
-    try {
-        start(call);
-    } catch (const std::exception& e) {
-        call.reject(e.what());
-    }
-    return shell::Dispatch::taken;
+shell::CommandRow command() {
+    return {command_name, shell::CommandSet::program, false, start};
 }
 
 }  // namespace korvalun::storage_info

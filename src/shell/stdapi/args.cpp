@@ -10,13 +10,12 @@ std::string quoted(std::string_view name) {
     return "\"" + std::string(name) + "\"";
 }
 
-std::unexpected<std::string> wrong_type(std::string_view name, std::string_view what) {
+std::unexpected<Error> wrong_type(std::string_view name, std::string_view what) {
     return error("argument " + quoted(name) + " must be " + std::string(what));
 }
 
 // An optional argument is present unless absent or null.
-std::expected<const nlohmann::json*, std::string> optional_member(const nlohmann::json& args,
-                                                                  std::string_view name) {
+Result<const nlohmann::json*> optional_member(const nlohmann::json& args, std::string_view name) {
     if (args.is_null())
         return nullptr;
     if (!args.is_object())
@@ -27,8 +26,8 @@ std::expected<const nlohmann::json*, std::string> optional_member(const nlohmann
     return &*it;
 }
 
-std::expected<std::int64_t, std::string> to_int(const nlohmann::json& v, std::string_view name,
-                                                std::int64_t min, std::int64_t max) {
+Result<std::int64_t> to_int(const nlohmann::json& v, std::string_view name, std::int64_t min,
+                            std::int64_t max) {
     std::string range = "an integer from " + std::to_string(min) + " to " + std::to_string(max);
     if (v.is_number_integer()) {
         if (v.is_number_unsigned()) {
@@ -56,8 +55,7 @@ std::expected<std::int64_t, std::string> to_int(const nlohmann::json& v, std::st
 
 }  // namespace
 
-std::expected<const nlohmann::json*, std::string> member(const nlohmann::json& args,
-                                                         std::string_view name) {
+Result<const nlohmann::json*> member(const nlohmann::json& args, std::string_view name) {
     auto v = optional_member(args, name);
     if (!v)
         return std::unexpected(v.error());
@@ -66,8 +64,7 @@ std::expected<const nlohmann::json*, std::string> member(const nlohmann::json& a
     return *v;
 }
 
-std::expected<std::string, std::string> string_arg(const nlohmann::json& args,
-                                                   std::string_view name) {
+Result<std::string> string_arg(const nlohmann::json& args, std::string_view name) {
     auto v = member(args, name);
     if (!v)
         return std::unexpected(v.error());
@@ -76,7 +73,7 @@ std::expected<std::string, std::string> string_arg(const nlohmann::json& args,
     return (*v)->get<std::string>();
 }
 
-std::expected<bool, std::string> bool_arg(const nlohmann::json& args, std::string_view name) {
+Result<bool> bool_arg(const nlohmann::json& args, std::string_view name) {
     auto v = member(args, name);
     if (!v)
         return std::unexpected(v.error());
@@ -85,18 +82,17 @@ std::expected<bool, std::string> bool_arg(const nlohmann::json& args, std::strin
     return (*v)->get<bool>();
 }
 
-std::expected<std::int64_t, std::string> int_arg(const nlohmann::json& args, std::string_view name,
-                                                 std::int64_t min, std::int64_t max) {
+Result<std::int64_t> int_arg(const nlohmann::json& args, std::string_view name, std::int64_t min,
+                             std::int64_t max) {
     auto v = member(args, name);
     if (!v)
         return std::unexpected(v.error());
     return to_int(**v, name, min, max);
 }
 
-std::expected<std::optional<std::int64_t>, std::string> optional_int_arg(const nlohmann::json& args,
-                                                                         std::string_view name,
-                                                                         std::int64_t min,
-                                                                         std::int64_t max) {
+Result<std::optional<std::int64_t>> optional_int_arg(const nlohmann::json& args,
+                                                     std::string_view name, std::int64_t min,
+                                                     std::int64_t max) {
     auto v = optional_member(args, name);
     if (!v)
         return std::unexpected(v.error());
@@ -108,8 +104,8 @@ std::expected<std::optional<std::int64_t>, std::string> optional_int_arg(const n
     return *i;
 }
 
-std::expected<std::optional<std::string>, std::string> optional_string_arg(
-    const nlohmann::json& args, std::string_view name) {
+Result<std::optional<std::string>> optional_string_arg(const nlohmann::json& args,
+                                                       std::string_view name) {
     auto v = optional_member(args, name);
     if (!v)
         return std::unexpected(v.error());
@@ -120,8 +116,7 @@ std::expected<std::optional<std::string>, std::string> optional_string_arg(
     return (*v)->get<std::string>();
 }
 
-std::expected<std::optional<bool>, std::string> optional_bool_arg(const nlohmann::json& args,
-                                                                  std::string_view name) {
+Result<std::optional<bool>> optional_bool_arg(const nlohmann::json& args, std::string_view name) {
     auto v = optional_member(args, name);
     if (!v)
         return std::unexpected(v.error());
@@ -132,8 +127,8 @@ std::expected<std::optional<bool>, std::string> optional_bool_arg(const nlohmann
     return (*v)->get<bool>();
 }
 
-std::expected<std::string, std::string> bytes_arg(const nlohmann::json& args, std::string_view name,
-                                                  std::size_t max_size) {
+Result<std::string> bytes_arg(const nlohmann::json& args, std::string_view name,
+                              std::size_t max_size) {
     auto v = member(args, name);
     if (!v)
         return std::unexpected(v.error());
@@ -155,8 +150,7 @@ std::expected<std::string, std::string> bytes_arg(const nlohmann::json& args, st
     return out;
 }
 
-std::expected<std::uint64_t, std::string> id_arg(const nlohmann::json& args,
-                                                 std::string_view name) {
+Result<std::uint64_t> id_arg(const nlohmann::json& args, std::string_view name) {
     auto i = int_arg(args, name, 1, max_safe_integer);
     if (!i)
         return std::unexpected(i.error());

@@ -12,7 +12,7 @@ constexpr std::size_t max_event_name = 256;
 
 // Event names are plain words with the separators pages commonly use; anything else is more
 // likely a mistake than a name.
-std::expected<std::string, std::string> event_name(const nlohmann::json& args) {
+Result<std::string> event_name(const nlohmann::json& args) {
     auto name = string_arg(args, "event");
     if (!name)
         return name;
@@ -36,7 +36,7 @@ nlohmann::json payload_of(const nlohmann::json& args) {
     return it == args.end() ? nlohmann::json(nullptr) : *it;
 }
 
-std::expected<std::string, std::string> emittable_name(const nlohmann::json& args) {
+Result<std::string> emittable_name(const nlohmann::json& args) {
     auto name = event_name(args);
     if (name && is_application_event(*name)) {
         return error("event \"" + *name + "\" is raised by the application only");
@@ -58,7 +58,7 @@ Answer emit(Env& env, const nlohmann::json& args) {
         return std::unexpected(name.error());
     state_of(env);  // the caller counts among "everyone" even before it listens
     nlohmann::json payload = payload_of(args);
-    for (auto& [webview, s] : all_states()) {
+    for (auto& [webview, s] : all_states(env)) {
         deliver(webview, s, ListenerKind::event, *name, payload);
     }
     return nullptr;
@@ -74,7 +74,7 @@ Answer emit_to(Env& env, const nlohmann::json& args) {
         return std::unexpected(name.error());
     state_of(env);
     nlohmann::json payload = payload_of(args);
-    for (auto& [webview, s] : all_states()) {
+    for (auto& [webview, s] : all_states(env)) {
         if (s.window_label == *target || s.webview_label == *target) {
             deliver(webview, s, ListenerKind::event, *name, payload);
         }
@@ -82,17 +82,16 @@ Answer emit_to(Env& env, const nlohmann::json& args) {
     return nullptr;
 }
 
-constexpr auto handlers = std::to_array<HandlerEntry>({
-    {"event.listen", listen},
-    {"event.unlisten", unlisten},
-    {"event.emit", emit},
-    {"event.emit_to", emit_to},
+constexpr auto rows = std::to_array<CommandRow>({
+    {"event.listen", CommandSet::events, true, sync<listen>},
+    {"event.unlisten", CommandSet::events, true, sync<unlisten>},
+    {"event.emit", CommandSet::events, true, sync<emit>},
+    {"event.emit_to", CommandSet::events, true, sync<emit_to>},
 });
 
 }  // namespace
 
-std::expected<nlohmann::json, std::string> add_listener(Env& env, const nlohmann::json& args,
-                                                        ListenerKind kind) {
+Result<nlohmann::json> add_listener(Env& env, const nlohmann::json& args, ListenerKind kind) {
     auto name = event_name(args);
     if (!name)
         return std::unexpected(name.error());
@@ -114,8 +113,7 @@ std::expected<nlohmann::json, std::string> add_listener(Env& env, const nlohmann
     return *handler;
 }
 
-std::expected<nlohmann::json, std::string> remove_listener(Env& env, const nlohmann::json& args,
-                                                           ListenerKind kind) {
+Result<nlohmann::json> remove_listener(Env& env, const nlohmann::json& args, ListenerKind kind) {
     auto handler = id_arg(args, "handler");
     if (!handler)
         return std::unexpected(handler.error());
@@ -129,8 +127,8 @@ std::expected<nlohmann::json, std::string> remove_listener(Env& env, const nlohm
     return nullptr;
 }
 
-std::span<const HandlerEntry> event_handlers() {
-    return handlers;
+std::span<const CommandRow> event_commands() {
+    return rows;
 }
 
 }  // namespace korvalun::shell::stdapi

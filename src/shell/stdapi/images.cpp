@@ -45,7 +45,7 @@ void on_size_prepared(GdkPixbufLoader* loader, gint width, gint height, gpointer
     }
 }
 
-std::expected<GObjectPtr<GdkPixbuf>, std::string> decode(const std::string& bytes) {
+Result<GObjectPtr<GdkPixbuf>> decode(const std::string& bytes) {
     if (bytes.empty())
         return error("no image data");
     auto loader = GObjectPtr<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
@@ -209,7 +209,7 @@ Answer from_rgba(Env& env, const nlohmann::json& args) {
     return store(env, std::move(pixbuf));
 }
 
-std::expected<GdkPixbuf*, std::string> image_arg(Env& env, const nlohmann::json& args) {
+Result<GdkPixbuf*> image_arg(Env& env, const nlohmann::json& args) {
     auto id = id_arg(args, "image");
     if (!id)
         return std::unexpected(id.error());
@@ -259,18 +259,18 @@ Answer size(Env& env, const nlohmann::json& args) {
                           {"height", gdk_pixbuf_get_height(*pixbuf)}};
 }
 
-constexpr auto handlers = std::to_array<HandlerEntry>({
-    {"image.from_bytes", from_bytes},
-    {"image.from_path", from_path},
-    {"image.from_rgba", from_rgba},
-    {"image.rgba", rgba},
-    {"image.size", size},
+constexpr auto rows = std::to_array<CommandRow>({
+    {"image.from_bytes", CommandSet::images, true, sync<from_bytes>},
+    {"image.from_path", CommandSet::images, true, sync<from_path>},
+    {"image.from_rgba", CommandSet::images, true, sync<from_rgba>},
+    {"image.rgba", CommandSet::images, true, sync<rgba>},
+    {"image.size", CommandSet::images, true, sync<size>},
 });
 
 }  // namespace
 
-std::span<const HandlerEntry> image_handlers() {
-    return handlers;
+std::span<const CommandRow> image_commands() {
+    return rows;
 }
 
 }  // namespace korvalun::shell::stdapi

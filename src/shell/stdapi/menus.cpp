@@ -35,8 +35,7 @@ std::string_view kind_name(MenuKind k) {
     return "";
 }
 
-std::expected<MenuNode*, std::string> node_arg(WebviewState& s, const nlohmann::json& args,
-                                               std::string_view name) {
+Result<MenuNode*> node_arg(WebviewState& s, const nlohmann::json& args, std::string_view name) {
     auto id = id_arg(args, name);
     if (!id)
         return std::unexpected(id.error());
@@ -50,7 +49,7 @@ std::expected<MenuNode*, std::string> node_arg(WebviewState& s, const nlohmann::
     return node;
 }
 
-std::expected<MenuNode*, std::string> container_arg(WebviewState& s, const nlohmann::json& args) {
+Result<MenuNode*> container_arg(WebviewState& s, const nlohmann::json& args) {
     auto node = node_arg(s, args, "menu");
     if (node && !is_container((*node)->kind)) {
         return error("argument \"menu\" must be a menu or submenu");
@@ -58,7 +57,7 @@ std::expected<MenuNode*, std::string> container_arg(WebviewState& s, const nlohm
     return node;
 }
 
-std::expected<MenuNode*, std::string> item_arg(WebviewState& s, const nlohmann::json& args) {
+Result<MenuNode*> item_arg(WebviewState& s, const nlohmann::json& args) {
     auto node = node_arg(s, args, "item");
     if (node && (*node)->kind == MenuKind::menu) {
         return error("argument \"item\" must be a menu item; use a submenu to nest a menu");
@@ -359,7 +358,7 @@ Answer set_enabled(Env& env, const nlohmann::json& args) {
     return nullptr;
 }
 
-std::expected<MenuNode*, std::string> check_arg(WebviewState& s, const nlohmann::json& args) {
+Result<MenuNode*> check_arg(WebviewState& s, const nlohmann::json& args) {
     auto item = item_arg(s, args);
     if (item && (*item)->kind != MenuKind::check)
         return error("the item is not a check item");
@@ -386,29 +385,29 @@ Answer set_checked(Env& env, const nlohmann::json& args) {
     return nullptr;
 }
 
-constexpr auto handlers = std::to_array<HandlerEntry>({
-    {"menu.new", create_kind<MenuKind::menu>},
-    {"menu.new_item", create_kind<MenuKind::item>},
-    {"menu.new_check_item", create_kind<MenuKind::check>},
-    {"menu.new_icon_item", create_kind<MenuKind::icon>},
-    {"menu.new_separator", create_kind<MenuKind::separator>},
-    {"menu.new_submenu", create_kind<MenuKind::submenu>},
-    {"menu.append", append},
-    {"menu.prepend", prepend},
-    {"menu.insert", insert},
-    {"menu.remove", remove},
-    {"menu.remove_at", remove_at},
-    {"menu.items", items},
-    {"menu.get", get},
-    {"menu.popup", popup},
-    {"menu.set_as_app_menu", set_as_window_menu},
-    {"menu.set_as_window_menu", set_as_window_menu},
-    {"menu.text", text},
-    {"menu.set_text", set_text},
-    {"menu.is_enabled", is_enabled},
-    {"menu.set_enabled", set_enabled},
-    {"menu.is_checked", is_checked},
-    {"menu.set_checked", set_checked},
+constexpr auto rows = std::to_array<CommandRow>({
+    {"menu.new", CommandSet::menus, true, sync<create_kind<MenuKind::menu>>},
+    {"menu.new_item", CommandSet::menus, true, sync<create_kind<MenuKind::item>>},
+    {"menu.new_check_item", CommandSet::menus, true, sync<create_kind<MenuKind::check>>},
+    {"menu.new_icon_item", CommandSet::menus, true, sync<create_kind<MenuKind::icon>>},
+    {"menu.new_separator", CommandSet::menus, true, sync<create_kind<MenuKind::separator>>},
+    {"menu.new_submenu", CommandSet::menus, true, sync<create_kind<MenuKind::submenu>>},
+    {"menu.append", CommandSet::menus, true, sync<append>},
+    {"menu.prepend", CommandSet::menus, true, sync<prepend>},
+    {"menu.insert", CommandSet::menus, true, sync<insert>},
+    {"menu.remove", CommandSet::menus, true, sync<remove>},
+    {"menu.remove_at", CommandSet::menus, true, sync<remove_at>},
+    {"menu.items", CommandSet::menus, true, sync<items>},
+    {"menu.get", CommandSet::menus, true, sync<get>},
+    {"menu.popup", CommandSet::menus, true, sync<popup>},
+    {"menu.set_as_app_menu", CommandSet::menus, true, sync<set_as_window_menu>},
+    {"menu.set_as_window_menu", CommandSet::menus, true, sync<set_as_window_menu>},
+    {"menu.text", CommandSet::menus, true, sync<text>},
+    {"menu.set_text", CommandSet::menus, true, sync<set_text>},
+    {"menu.is_enabled", CommandSet::menus, true, sync<is_enabled>},
+    {"menu.set_enabled", CommandSet::menus, true, sync<set_enabled>},
+    {"menu.is_checked", CommandSet::menus, true, sync<is_checked>},
+    {"menu.set_checked", CommandSet::menus, true, sync<set_checked>},
 });
 
 }  // namespace
@@ -428,8 +427,8 @@ void detach_menu_node(WebviewState& s, std::uint64_t id) {
     n->children.clear();
 }
 
-std::span<const HandlerEntry> menu_handlers() {
-    return handlers;
+std::span<const CommandRow> menu_commands() {
+    return rows;
 }
 
 }  // namespace korvalun::shell::stdapi

@@ -9,20 +9,20 @@ namespace korvalun::shell::stdapi {
 
 namespace {
 
-std::expected<std::string, std::string> in_app_dir(const char* base, std::string_view id) {
+Result<std::string> in_app_dir(const char* base, std::string_view id) {
     if (base == nullptr || *base == '\0')
         return error("directory not available");
     return path_ops::join(std::array<std::string, 2>{base, std::string(id)});
 }
 
-std::expected<std::string, std::string> special_dir(GUserDirectory which) {
+Result<std::string> special_dir(GUserDirectory which) {
     const char* dir = g_get_user_special_dir(which);
     if (dir == nullptr)
         return error("directory not available");
     return std::string(dir);
 }
 
-std::expected<std::string, std::string> plain_dir(const char* dir) {
+Result<std::string> plain_dir(const char* dir) {
     if (dir == nullptr || *dir == '\0')
         return error("directory not available");
     return std::string(dir);
@@ -35,7 +35,7 @@ Answer directory(Env& env, const nlohmann::json& args) {
     if (!kind)
         return std::unexpected(kind.error());
     const std::string& id = env.context.config.identifier;
-    std::expected<std::string, std::string> dir;
+    Result<std::string> dir;
     if (*kind == "data") {
         dir = plain_dir(g_get_user_data_dir());
     } else if (*kind == "cache") {
@@ -68,13 +68,13 @@ Answer directory(Env& env, const nlohmann::json& args) {
             "pictures, app_data, app_cache, app_config");
     }
     if (!dir)
-        return error(*kind + " " + dir.error());
+        return error(*kind + " " + dir.error().message);
     return *dir;
 }
 
 constexpr std::size_t max_parts = 1024;
 
-std::expected<std::vector<std::string>, std::string> parts_arg(const nlohmann::json& args) {
+Result<std::vector<std::string>> parts_arg(const nlohmann::json& args) {
     auto v = member(args, "paths");
     if (!v)
         return std::unexpected(v.error());
@@ -135,21 +135,21 @@ Answer is_absolute(Env& /*env*/, const nlohmann::json& args) {
     return path_ops::is_absolute(*path);
 }
 
-constexpr auto handlers = std::to_array<HandlerEntry>({
-    {"path.directory", directory},
-    {"path.resolve", resolve},
-    {"path.join", join},
-    {"path.normalize", on_path<path_ops::normalize>},
-    {"path.dirname", on_path<path_ops::dirname>},
-    {"path.extname", on_path<path_ops::extname>},
-    {"path.basename", basename},
-    {"path.is_absolute", is_absolute},
+constexpr auto rows = std::to_array<CommandRow>({
+    {"path.directory", CommandSet::paths, true, sync<directory>},
+    {"path.resolve", CommandSet::paths, true, sync<resolve>},
+    {"path.join", CommandSet::paths, true, sync<join>},
+    {"path.normalize", CommandSet::paths, true, sync<on_path<path_ops::normalize>>},
+    {"path.dirname", CommandSet::paths, true, sync<on_path<path_ops::dirname>>},
+    {"path.extname", CommandSet::paths, true, sync<on_path<path_ops::extname>>},
+    {"path.basename", CommandSet::paths, true, sync<basename>},
+    {"path.is_absolute", CommandSet::paths, true, sync<is_absolute>},
 });
 
 }  // namespace
 
-std::span<const HandlerEntry> path_handlers() {
-    return handlers;
+std::span<const CommandRow> path_commands() {
+    return rows;
 }
 
 }  // namespace korvalun::shell::stdapi

@@ -24,14 +24,14 @@ Answer close(Env& env, const nlohmann::json& args) {
     return nullptr;
 }
 
-constexpr auto handlers = std::to_array<HandlerEntry>({
-    {"resource.close", close},
+constexpr auto rows = std::to_array<CommandRow>({
+    {"resource.close", CommandSet::resources, true, sync<close>},
 });
 
 }  // namespace
 
-std::span<const HandlerEntry> resource_handlers() {
-    return handlers;
+std::span<const CommandRow> resource_commands() {
+    return rows;
 }
 
 }  // namespace korvalun::shell::stdapi

@@ -9,7 +9,7 @@ namespace korvalun::shell::stdapi {
 
 namespace {
 
-std::expected<WebKitWebView*, std::string> webview_arg(Env& env, const nlohmann::json& args) {
+Result<WebKitWebView*> webview_arg(Env& env, const nlohmann::json& args) {
     auto label = optional_string_arg(args, "webview");
     if (!label)
         return std::unexpected(label.error());
@@ -24,7 +24,7 @@ std::expected<WebKitWebView*, std::string> webview_arg(Env& env, const nlohmann:
 Answer list(Env& env, const nlohmann::json& /*args*/) {
     state_of(env);
     nlohmann::json out = nlohmann::json::array();
-    for (const auto& [webview, s] : all_states()) {
+    for (const auto& [webview, s] : all_states(env)) {
         if (webview != nullptr) {
             out.push_back({{"label", s.webview_label}, {"window", s.window_label}});
         }
@@ -78,17 +78,23 @@ Answer toggle_devtools(Env& env, const nlohmann::json& args) {
 #endif
 }
 
-constexpr auto handlers = std::to_array<HandlerEntry>({
-    {"webview.list", list},
-    {"webview.position", position},
-    {"webview.size", size},
-    {"webview.toggle_devtools", toggle_devtools},
+constexpr auto rows = std::to_array<CommandRow>({
+    {"webview.list", CommandSet::webviews, true, sync<list>},
+    {"webview.position", CommandSet::webviews, true, sync<position>},
+    {"webview.size", CommandSet::webviews, true, sync<size>},
+    {"webview.toggle_devtools", CommandSet::webviews, true, sync<toggle_devtools>},
+    {"webview.create", CommandSet::webviews, false, nullptr},
+    {"webview.close", CommandSet::webviews, false, nullptr},
+    {"webview.set_position", CommandSet::webviews, false, nullptr},
+    {"webview.set_size", CommandSet::webviews, false, nullptr},
+    {"webview.show", CommandSet::webviews, false, nullptr},
+    {"webview.hide", CommandSet::webviews, false, nullptr},
 });
 
 }  // namespace
 
-std::span<const HandlerEntry> webview_handlers() {
-    return handlers;
+std::span<const CommandRow> webview_commands() {
+    return rows;
 }
 
 }  // namespace korvalun::shell::stdapi

@@ -37,7 +37,7 @@ nlohmann::json monitor_json(GdkMonitor* monitor) {
             {"primary", gdk_monitor_is_primary(monitor) != 0}};
 }
 
-std::expected<GtkWindow*, std::string> window_arg(Env& env, const nlohmann::json& args) {
+Result<GtkWindow*> window_arg(Env& env, const nlohmann::json& args) {
     auto label = optional_string_arg(args, "window");
     if (!label)
         return std::unexpected(label.error());
@@ -50,7 +50,7 @@ std::expected<GtkWindow*, std::string> window_arg(Env& env, const nlohmann::json
 
 namespace {
 
-std::expected<GdkWindow*, std::string> gdk_window_arg(Env& env, const nlohmann::json& args) {
+Result<GdkWindow*> gdk_window_arg(Env& env, const nlohmann::json& args) {
     auto w = window_arg(env, args);
     if (!w)
         return std::unexpected(w.error());
@@ -212,7 +212,7 @@ Answer current_monitor(Env& env, const nlohmann::json& args) {
     return monitor_json(gdk_display_get_monitor_at_window(gdk_window_get_display(*g), *g));
 }
 
-std::expected<GdkDisplay*, std::string> display_of(Env& env) {
+Result<GdkDisplay*> display_of(Env& env) {
     if (env.window == nullptr)
         return error("no window");
     return gtk_widget_get_display(GTK_WIDGET(env.window));
@@ -312,41 +312,62 @@ Answer toggle_maximize(Env& env, const nlohmann::json& args) {
     return nullptr;
 }
 
-constexpr auto handlers = std::to_array<HandlerEntry>({
-    {"window.list", list},
-    {"window.inner_position", inner_position},
-    {"window.outer_position", outer_position},
-    {"window.inner_size", on_window<inner_size>},
-    {"window.outer_size", outer_size},
-    {"window.title", on_window<title>},
-    {"window.theme", on_window<theme>},
-    {"window.scale_factor", on_window<scale_factor>},
-    {"window.is_focused", on_window<is_focused>},
-    {"window.is_visible", on_window<is_visible>},
-    {"window.is_maximized", has_state<GDK_WINDOW_STATE_MAXIMIZED>},
-    {"window.is_minimized", has_state<GDK_WINDOW_STATE_ICONIFIED>},
-    {"window.is_fullscreen", has_state<GDK_WINDOW_STATE_FULLSCREEN>},
-    {"window.is_decorated", on_window<is_decorated>},
-    {"window.is_resizable", on_window<is_resizable>},
-    {"window.is_maximizable", on_window<is_maximizable>},
-    {"window.is_minimizable", on_window<is_minimizable>},
-    {"window.is_closable", on_window<is_closable>},
-    {"window.is_enabled", on_window<is_enabled>},
-    {"window.is_always_on_top", has_state<GDK_WINDOW_STATE_ABOVE>},
-    {"window.activity_name", mobile_only},
-    {"window.scene_identifier", mobile_only},
-    {"window.current_monitor", current_monitor},
-    {"window.primary_monitor", primary_monitor},
-    {"window.available_monitors", available_monitors},
-    {"window.monitor_from_point", monitor_from_point},
-    {"window.cursor_position", cursor_position},
-    {"window.toggle_maximize", toggle_maximize},
+constexpr auto rows = std::to_array<CommandRow>({
+    {"window.list", CommandSet::windows, true, sync<list>},
+    {"window.inner_position", CommandSet::windows, true, sync<inner_position>},
+    {"window.outer_position", CommandSet::windows, true, sync<outer_position>},
+    {"window.inner_size", CommandSet::windows, true, sync<on_window<inner_size>>},
+    {"window.outer_size", CommandSet::windows, true, sync<outer_size>},
+    {"window.title", CommandSet::windows, true, sync<on_window<title>>},
+    {"window.theme", CommandSet::windows, true, sync<on_window<theme>>},
+    {"window.scale_factor", CommandSet::windows, true, sync<on_window<scale_factor>>},
+    {"window.is_focused", CommandSet::windows, true, sync<on_window<is_focused>>},
+    {"window.is_visible", CommandSet::windows, true, sync<on_window<is_visible>>},
+    {"window.is_maximized", CommandSet::windows, true, sync<has_state<GDK_WINDOW_STATE_MAXIMIZED>>},
+    {"window.is_minimized", CommandSet::windows, true, sync<has_state<GDK_WINDOW_STATE_ICONIFIED>>},
+    {"window.is_fullscreen", CommandSet::windows, true,
+     sync<has_state<GDK_WINDOW_STATE_FULLSCREEN>>},
+    {"window.is_decorated", CommandSet::windows, true, sync<on_window<is_decorated>>},
+    {"window.is_resizable", CommandSet::windows, true, sync<on_window<is_resizable>>},
+    {"window.is_maximizable", CommandSet::windows, true, sync<on_window<is_maximizable>>},
+    {"window.is_minimizable", CommandSet::windows, true, sync<on_window<is_minimizable>>},
+    {"window.is_closable", CommandSet::windows, true, sync<on_window<is_closable>>},
+    {"window.is_enabled", CommandSet::windows, true, sync<on_window<is_enabled>>},
+    {"window.is_always_on_top", CommandSet::windows, true, sync<has_state<GDK_WINDOW_STATE_ABOVE>>},
+    {"window.activity_name", CommandSet::windows, true, sync<mobile_only>},
+    {"window.scene_identifier", CommandSet::windows, true, sync<mobile_only>},
+    {"window.current_monitor", CommandSet::windows, true, sync<current_monitor>},
+    {"window.primary_monitor", CommandSet::windows, true, sync<primary_monitor>},
+    {"window.available_monitors", CommandSet::windows, true, sync<available_monitors>},
+    {"window.monitor_from_point", CommandSet::windows, true, sync<monitor_from_point>},
+    {"window.cursor_position", CommandSet::windows, true, sync<cursor_position>},
+    {"window.toggle_maximize", CommandSet::windows, true, sync<toggle_maximize>},
+    {"window.create", CommandSet::windows, false, nullptr},
+    {"window.close", CommandSet::windows, false, nullptr},
+    {"window.destroy", CommandSet::windows, false, nullptr},
+    {"window.set_position", CommandSet::windows, false, nullptr},
+    {"window.set_size", CommandSet::windows, false, nullptr},
+    {"window.set_min_size", CommandSet::windows, false, nullptr},
+    {"window.set_max_size", CommandSet::windows, false, nullptr},
+    {"window.set_title", CommandSet::windows, false, nullptr},
+    {"window.show", CommandSet::windows, false, nullptr},
+    {"window.hide", CommandSet::windows, false, nullptr},
+    {"window.maximize", CommandSet::windows, false, nullptr},
+    {"window.unmaximize", CommandSet::windows, false, nullptr},
+    {"window.minimize", CommandSet::windows, false, nullptr},
+    {"window.unminimize", CommandSet::windows, false, nullptr},
+    {"window.set_fullscreen", CommandSet::windows, false, nullptr},
+    {"window.set_focus", CommandSet::windows, false, nullptr},
+    {"window.set_decorations", CommandSet::windows, false, nullptr},
+    {"window.set_resizable", CommandSet::windows, false, nullptr},
+    {"window.set_always_on_top", CommandSet::windows, false, nullptr},
+    {"window.start_dragging", CommandSet::windows, false, nullptr},
 });
 
 }  // namespace
 
-std::span<const HandlerEntry> window_handlers() {
-    return handlers;
+std::span<const CommandRow> window_commands() {
+    return rows;
 }
 
 }  // namespace korvalun::shell::stdapi
