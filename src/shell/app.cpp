@@ -111,9 +111,7 @@ Result<Window*> ShellApplication::create_window(WindowBuilder builder) {
         return fail("a window labelled \"" + builder.entry().label + "\" exists already");
     }
     auto w = std::make_unique<ShellWindow>(*this, std::move(builder));
-    if (auto created = w->create(); !created) {
-        return std::unexpected(created.error());
-    }
+    TRY(w->create());
     m_windows.push_back(std::move(w));
     return m_windows.back().get();
 }

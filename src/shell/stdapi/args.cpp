@@ -56,83 +56,64 @@ Result<std::int64_t> to_int(const nlohmann::json& v, std::string_view name, std:
 }  // namespace
 
 Result<const nlohmann::json*> member(const nlohmann::json& args, std::string_view name) {
-    auto v = optional_member(args, name);
-    if (!v)
-        return std::unexpected(v.error());
-    if (*v == nullptr)
+    auto v = TRY(optional_member(args, name));
+    if (v == nullptr)
         return error("missing argument " + quoted(name));
-    return *v;
+    return v;
 }
 
 Result<std::string> string_arg(const nlohmann::json& args, std::string_view name) {
-    auto v = member(args, name);
-    if (!v)
-        return std::unexpected(v.error());
-    if (!(*v)->is_string())
+    auto v = TRY(member(args, name));
+    if (!v->is_string())
         return wrong_type(name, "a string");
-    return (*v)->get<std::string>();
+    return v->get<std::string>();
 }
 
 Result<bool> bool_arg(const nlohmann::json& args, std::string_view name) {
-    auto v = member(args, name);
-    if (!v)
-        return std::unexpected(v.error());
-    if (!(*v)->is_boolean())
+    auto v = TRY(member(args, name));
+    if (!v->is_boolean())
         return wrong_type(name, "a boolean");
-    return (*v)->get<bool>();
+    return v->get<bool>();
 }
 
 Result<std::int64_t> int_arg(const nlohmann::json& args, std::string_view name, std::int64_t min,
                              std::int64_t max) {
-    auto v = member(args, name);
-    if (!v)
-        return std::unexpected(v.error());
-    return to_int(**v, name, min, max);
+    auto v = TRY(member(args, name));
+    return to_int(*v, name, min, max);
 }
 
 Result<std::optional<std::int64_t>> optional_int_arg(const nlohmann::json& args,
                                                      std::string_view name, std::int64_t min,
                                                      std::int64_t max) {
-    auto v = optional_member(args, name);
-    if (!v)
-        return std::unexpected(v.error());
-    if (*v == nullptr)
+    auto v = TRY(optional_member(args, name));
+    if (v == nullptr)
         return std::nullopt;
-    auto i = to_int(**v, name, min, max);
-    if (!i)
-        return std::unexpected(i.error());
-    return *i;
+    return TRY(to_int(*v, name, min, max));
 }
 
 Result<std::optional<std::string>> optional_string_arg(const nlohmann::json& args,
                                                        std::string_view name) {
-    auto v = optional_member(args, name);
-    if (!v)
-        return std::unexpected(v.error());
-    if (*v == nullptr)
+    auto v = TRY(optional_member(args, name));
+    if (v == nullptr)
         return std::nullopt;
-    if (!(*v)->is_string())
+    if (!v->is_string())
         return wrong_type(name, "a string");
-    return (*v)->get<std::string>();
+    return v->get<std::string>();
 }
 
 Result<std::optional<bool>> optional_bool_arg(const nlohmann::json& args, std::string_view name) {
-    auto v = optional_member(args, name);
-    if (!v)
-        return std::unexpected(v.error());
-    if (*v == nullptr)
+    auto v = TRY(optional_member(args, name));
+    if (v == nullptr)
         return std::nullopt;
-    if (!(*v)->is_boolean())
+    if (!v->is_boolean())
         return wrong_type(name, "a boolean");
-    return (*v)->get<bool>();
+    return v->get<bool>();
 }
 
 Result<std::string> bytes_arg(const nlohmann::json& args, std::string_view name,
                               std::size_t max_size) {
-    auto v = member(args, name);
-    if (!v)
-        return std::unexpected(v.error());
-    const nlohmann::json& a = **v;
+    auto v = TRY(member(args, name));
+    const nlohmann::json& a = *v;
     if (!a.is_array())
         return wrong_type(name, "an array of bytes (integers 0-255)");
     if (a.size() > max_size) {
@@ -151,10 +132,8 @@ Result<std::string> bytes_arg(const nlohmann::json& args, std::string_view name,
 }
 
 Result<std::uint64_t> id_arg(const nlohmann::json& args, std::string_view name) {
-    auto i = int_arg(args, name, 1, max_safe_integer);
-    if (!i)
-        return std::unexpected(i.error());
-    return static_cast<std::uint64_t>(*i);
+    auto i = TRY(int_arg(args, name, 1, max_safe_integer));
+    return static_cast<std::uint64_t>(i);
 }
 
 }  // namespace korvalun::shell::stdapi

@@ -53,30 +53,24 @@ Answer unlisten(Env& env, const nlohmann::json& args) {
 }
 
 Answer emit(Env& env, const nlohmann::json& args) {
-    auto name = emittable_name(args);
-    if (!name)
-        return std::unexpected(name.error());
+    auto name = TRY(emittable_name(args));
     state_of(env);  // the caller counts among "everyone" even before it listens
     nlohmann::json payload = payload_of(args);
     for (auto& [webview, s] : all_states(env)) {
-        deliver(webview, s, ListenerKind::event, *name, payload);
+        deliver(webview, s, ListenerKind::event, name, payload);
     }
     return nullptr;
 }
 
 // The target is a window or webview label; every webview that carries it gets the event.
 Answer emit_to(Env& env, const nlohmann::json& args) {
-    auto target = string_arg(args, "target");
-    if (!target)
-        return std::unexpected(target.error());
-    auto name = emittable_name(args);
-    if (!name)
-        return std::unexpected(name.error());
+    auto target = TRY(string_arg(args, "target"));
+    auto name = TRY(emittable_name(args));
     state_of(env);
     nlohmann::json payload = payload_of(args);
     for (auto& [webview, s] : all_states(env)) {
-        if (s.window_label == *target || s.webview_label == *target) {
-            deliver(webview, s, ListenerKind::event, *name, payload);
+        if (s.window_label == target || s.webview_label == target) {
+            deliver(webview, s, ListenerKind::event, name, payload);
         }
     }
     return nullptr;
@@ -92,37 +86,31 @@ constexpr auto rows = std::to_array<CommandRow>({
 }  // namespace
 
 Result<nlohmann::json> add_listener(Env& env, const nlohmann::json& args, ListenerKind kind) {
-    auto name = event_name(args);
-    if (!name)
-        return std::unexpected(name.error());
-    if (kind == ListenerKind::application && !is_application_event(*name)) {
-        return error("\"" + *name + "\" is not an application event");
+    auto name = TRY(event_name(args));
+    if (kind == ListenerKind::application && !is_application_event(name)) {
+        return error("\"" + name + "\" is not an application event");
     }
-    auto handler = id_arg(args, "handler");
-    if (!handler)
-        return std::unexpected(handler.error());
+    auto handler = TRY(id_arg(args, "handler"));
     WebviewState& s = state_of(env);
     bool taken = std::any_of(s.listeners.begin(), s.listeners.end(),
-                             [&](const Listener& l) { return l.handler == *handler; });
+                             [&](const Listener& l) { return l.handler == handler; });
     if (taken)
-        return error("handler " + std::to_string(*handler) + " is already listening");
-    if (env.window != nullptr && name->starts_with("window.")) {
+        return error("handler " + std::to_string(handler) + " is already listening");
+    if (env.window != nullptr && name.starts_with("window.")) {
         watch_window(env.window, env.window_label);
     }
-    s.listeners.push_back({*handler, std::move(*name), kind});
-    return *handler;
+    s.listeners.push_back({handler, std::move(name), kind});
+    return handler;
 }
 
 Result<nlohmann::json> remove_listener(Env& env, const nlohmann::json& args, ListenerKind kind) {
-    auto handler = id_arg(args, "handler");
-    if (!handler)
-        return std::unexpected(handler.error());
+    auto handler = TRY(id_arg(args, "handler"));
     WebviewState& s = state_of(env);
     auto it = std::find_if(s.listeners.begin(), s.listeners.end(), [&](const Listener& l) {
-        return l.handler == *handler && l.kind == kind;
+        return l.handler == handler && l.kind == kind;
     });
     if (it == s.listeners.end())
-        return error("no listener " + std::to_string(*handler));
+        return error("no listener " + std::to_string(handler));
     s.listeners.erase(it);
     return nullptr;
 }

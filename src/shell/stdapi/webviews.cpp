@@ -10,11 +10,9 @@ namespace korvalun::shell::stdapi {
 namespace {
 
 Result<WebKitWebView*> webview_arg(Env& env, const nlohmann::json& args) {
-    auto label = optional_string_arg(args, "webview");
-    if (!label)
-        return std::unexpected(label.error());
-    if (*label && **label != env.webview_label) {
-        return error("no webview labelled \"" + **label + "\"");
+    auto label = TRY(optional_string_arg(args, "webview"));
+    if (label && *label != env.webview_label) {
+        return error("no webview labelled \"" + *label + "\"");
     }
     if (env.webview == nullptr)
         return error("no webview");
@@ -34,10 +32,8 @@ Answer list(Env& env, const nlohmann::json& /*args*/) {
 
 // Where the webview sits inside its window's content area (below a window menu, if any).
 Answer position(Env& env, const nlohmann::json& args) {
-    auto view = webview_arg(env, args);
-    if (!view)
-        return std::unexpected(view.error());
-    GtkWidget* w = GTK_WIDGET(*view);
+    auto view = TRY(webview_arg(env, args));
+    GtkWidget* w = GTK_WIDGET(view);
     GtkWidget* top = gtk_widget_get_toplevel(w);
     int x = 0, y = 0;
     if (top != w && !gtk_widget_translate_coordinates(w, top, 0, 0, &x, &y)) {
@@ -47,10 +43,8 @@ Answer position(Env& env, const nlohmann::json& args) {
 }
 
 Answer size(Env& env, const nlohmann::json& args) {
-    auto view = webview_arg(env, args);
-    if (!view)
-        return std::unexpected(view.error());
-    GtkWidget* w = GTK_WIDGET(*view);
+    auto view = TRY(webview_arg(env, args));
+    GtkWidget* w = GTK_WIDGET(view);
     return extent(gtk_widget_get_allocated_width(w), gtk_widget_get_allocated_height(w));
 }
 
@@ -58,12 +52,10 @@ Answer size(Env& env, const nlohmann::json& args) {
 // a hosted page must not be able to inspect itself with the shell's privileges.
 Answer toggle_devtools(Env& env, const nlohmann::json& args) {
 #if KORVALUN_DEBUG_BUILD
-    auto view = webview_arg(env, args);
-    if (!view)
-        return std::unexpected(view.error());
-    WebKitSettings* settings = webkit_web_view_get_settings(*view);
+    auto view = TRY(webview_arg(env, args));
+    WebKitSettings* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_developer_extras(settings, TRUE);
-    WebKitWebInspector* inspector = webkit_web_view_get_inspector(*view);
+    WebKitWebInspector* inspector = webkit_web_view_get_inspector(view);
     // The inspector has its own view only while it is open.
     if (webkit_web_inspector_get_web_view(inspector) != nullptr) {
         webkit_web_inspector_close(inspector);

@@ -38,11 +38,9 @@ nlohmann::json monitor_json(GdkMonitor* monitor) {
 }
 
 Result<GtkWindow*> window_arg(Env& env, const nlohmann::json& args) {
-    auto label = optional_string_arg(args, "window");
-    if (!label)
-        return std::unexpected(label.error());
-    if (*label && **label != env.window_label)
-        return error("no window labelled \"" + **label + "\"");
+    auto label = TRY(optional_string_arg(args, "window"));
+    if (label && *label != env.window_label)
+        return error("no window labelled \"" + *label + "\"");
     if (env.window == nullptr)
         return error("no window");
     return env.window;
@@ -51,10 +49,8 @@ Result<GtkWindow*> window_arg(Env& env, const nlohmann::json& args) {
 namespace {
 
 Result<GdkWindow*> gdk_window_arg(Env& env, const nlohmann::json& args) {
-    auto w = window_arg(env, args);
-    if (!w)
-        return std::unexpected(w.error());
-    GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(*w));
+    auto w = TRY(window_arg(env, args));
+    GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(w));
     if (g == nullptr)
         return error("the window is not shown yet");
     return g;
@@ -64,10 +60,8 @@ using WindowQuery = nlohmann::json (*)(GtkWindow* window);
 
 template <WindowQuery query>
 Answer on_window(Env& env, const nlohmann::json& args) {
-    auto w = window_arg(env, args);
-    if (!w)
-        return std::unexpected(w.error());
-    return query(*w);
+    auto w = TRY(window_arg(env, args));
+    return query(w);
 }
 
 // Maximising is the window manager's work. An X session without one (a kiosk, a bare X
@@ -102,12 +96,10 @@ void free_restore(gpointer data) noexcept {
 
 template <GdkWindowState flag>
 Answer has_state(Env& env, const nlohmann::json& args) {
-    auto g = gdk_window_arg(env, args);
-    if (!g)
-        return std::unexpected(g.error());
+    auto g = TRY(gdk_window_arg(env, args));
     if (flag == GDK_WINDOW_STATE_MAXIMIZED && maximized_by_us(env.window))
         return true;
-    return (gdk_window_get_state(*g) & flag) != 0;
+    return (gdk_window_get_state(g) & flag) != 0;
 }
 
 Answer list(Env& env, const nlohmann::json& /*args*/) {
@@ -119,30 +111,24 @@ Answer list(Env& env, const nlohmann::json& /*args*/) {
 
 // The top left corner of the content area on the screen.
 Answer inner_position(Env& env, const nlohmann::json& args) {
-    auto g = gdk_window_arg(env, args);
-    if (!g)
-        return std::unexpected(g.error());
+    auto g = TRY(gdk_window_arg(env, args));
     int x = 0, y = 0;
-    gdk_window_get_origin(*g, &x, &y);
+    gdk_window_get_origin(g, &x, &y);
     return point(x, y);
 }
 
 // The window with its frame (title bar and borders drawn by the window manager or by GTK).
 Answer outer_position(Env& env, const nlohmann::json& args) {
-    auto g = gdk_window_arg(env, args);
-    if (!g)
-        return std::unexpected(g.error());
+    auto g = TRY(gdk_window_arg(env, args));
     GdkRectangle r;
-    gdk_window_get_frame_extents(*g, &r);
+    gdk_window_get_frame_extents(g, &r);
     return point(r.x, r.y);
 }
 
 Answer outer_size(Env& env, const nlohmann::json& args) {
-    auto g = gdk_window_arg(env, args);
-    if (!g)
-        return std::unexpected(g.error());
+    auto g = TRY(gdk_window_arg(env, args));
     GdkRectangle r;
-    gdk_window_get_frame_extents(*g, &r);
+    gdk_window_get_frame_extents(g, &r);
     return extent(r.width, r.height);
 }
 
@@ -206,10 +192,8 @@ Answer mobile_only(Env& /*env*/, const nlohmann::json& /*args*/) {
 }
 
 Answer current_monitor(Env& env, const nlohmann::json& args) {
-    auto g = gdk_window_arg(env, args);
-    if (!g)
-        return std::unexpected(g.error());
-    return monitor_json(gdk_display_get_monitor_at_window(gdk_window_get_display(*g), *g));
+    auto g = TRY(gdk_window_arg(env, args));
+    return monitor_json(gdk_display_get_monitor_at_window(gdk_window_get_display(g), g));
 }
 
 Result<GdkDisplay*> display_of(Env& env) {
@@ -219,20 +203,16 @@ Result<GdkDisplay*> display_of(Env& env) {
 }
 
 Answer primary_monitor(Env& env, const nlohmann::json& /*args*/) {
-    auto d = display_of(env);
-    if (!d)
-        return std::unexpected(d.error());
-    return monitor_json(gdk_display_get_primary_monitor(*d));
+    auto d = TRY(display_of(env));
+    return monitor_json(gdk_display_get_primary_monitor(d));
 }
 
 Answer available_monitors(Env& env, const nlohmann::json& /*args*/) {
-    auto d = display_of(env);
-    if (!d)
-        return std::unexpected(d.error());
+    auto d = TRY(display_of(env));
     nlohmann::json out = nlohmann::json::array();
-    int n = gdk_display_get_n_monitors(*d);
+    int n = gdk_display_get_n_monitors(d);
     for (int i = 0; i < n; ++i)
-        out.push_back(monitor_json(gdk_display_get_monitor(*d, i)));
+        out.push_back(monitor_json(gdk_display_get_monitor(d, i)));
     return out;
 }
 
@@ -240,21 +220,15 @@ constexpr std::int64_t max_coordinate = 1 << 24;
 
 // Null when no monitor is there; GDK itself would answer the nearest one.
 Answer monitor_from_point(Env& env, const nlohmann::json& args) {
-    auto x = int_arg(args, "x", -max_coordinate, max_coordinate);
-    if (!x)
-        return std::unexpected(x.error());
-    auto y = int_arg(args, "y", -max_coordinate, max_coordinate);
-    if (!y)
-        return std::unexpected(y.error());
-    auto d = display_of(env);
-    if (!d)
-        return std::unexpected(d.error());
-    int n = gdk_display_get_n_monitors(*d);
+    auto x = TRY(int_arg(args, "x", -max_coordinate, max_coordinate));
+    auto y = TRY(int_arg(args, "y", -max_coordinate, max_coordinate));
+    auto d = TRY(display_of(env));
+    int n = gdk_display_get_n_monitors(d);
     for (int i = 0; i < n; ++i) {
-        GdkMonitor* m = gdk_display_get_monitor(*d, i);
+        GdkMonitor* m = gdk_display_get_monitor(d, i);
         GdkRectangle g;
         gdk_monitor_get_geometry(m, &g);
-        if (*x >= g.x && *x < g.x + g.width && *y >= g.y && *y < g.y + g.height) {
+        if (x >= g.x && x < g.x + g.width && y >= g.y && y < g.y + g.height) {
             return monitor_json(m);
         }
     }
@@ -262,10 +236,8 @@ Answer monitor_from_point(Env& env, const nlohmann::json& args) {
 }
 
 Answer cursor_position(Env& env, const nlohmann::json& /*args*/) {
-    auto d = display_of(env);
-    if (!d)
-        return std::unexpected(d.error());
-    GdkSeat* seat = gdk_display_get_default_seat(*d);
+    auto d = TRY(display_of(env));
+    GdkSeat* seat = gdk_display_get_default_seat(d);
     GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
     if (pointer == nullptr)
         return error("no pointer device");
@@ -277,13 +249,11 @@ Answer cursor_position(Env& env, const nlohmann::json& /*args*/) {
 // Asks the window manager; the state changes when it has done so, so a query right after
 // may still see the old state.
 Answer toggle_maximize(Env& env, const nlohmann::json& args) {
-    auto w = window_arg(env, args);
-    if (!w)
-        return std::unexpected(w.error());
-    if (!gtk_window_get_resizable(*w))
+    auto w = TRY(window_arg(env, args));
+    if (!gtk_window_get_resizable(w))
         return error("the window cannot be maximised");
-    if (!window_manager_maximizes(*w)) {
-        GtkWindow* win = *w;
+    if (!window_manager_maximizes(w)) {
+        GtkWindow* win = w;
         if (auto* r = static_cast<Restore*>(g_object_get_data(G_OBJECT(win), restore_key))) {
             gtk_window_move(win, r->x, r->y);
             gtk_window_resize(win, r->width, r->height);
@@ -304,10 +274,10 @@ Answer toggle_maximize(Env& env, const nlohmann::json& args) {
         gtk_window_resize(win, area.width, area.height);
         return nullptr;
     }
-    if (gtk_window_is_maximized(*w)) {
-        gtk_window_unmaximize(*w);
+    if (gtk_window_is_maximized(w)) {
+        gtk_window_unmaximize(w);
     } else {
-        gtk_window_maximize(*w);
+        gtk_window_maximize(w);
     }
     return nullptr;
 }
