@@ -39,10 +39,12 @@ std::string random_key() {
 }
 
 void on_activate(GApplication* /*app*/, gpointer self) noexcept {
+    auto* app = static_cast<ShellApplication*>(self);
     try {
-        static_cast<ShellApplication*>(self)->handle_activate();
+        app->handle_activate();
     } catch (...) {
-        g_application_quit(G_APPLICATION(static_cast<ShellApplication*>(self)->gtk_app()));
+        // Never a silent end with status 0: the start-up failed, and says so.
+        app->stop_with(Error{"the application could not be set up"});
     }
 }
 
@@ -136,12 +138,20 @@ void ShellApplication::handle_activate() {
     m_set_up = true;
     // Keep the application alive across the setup step even if it creates nothing.
     g_application_hold(G_APPLICATION(m_app.get()));
-    Result<void> result = m_description.setup ? m_description.setup(*this) : Result<void>{};
+    Result<void> result = run_setup_step(m_description.setup, *this);
     g_application_release(G_APPLICATION(m_app.get()));
     if (!result) {
-        m_setup_error = result.error();
-        g_application_quit(G_APPLICATION(m_app.get()));
+        stop_with(std::move(result.error()));
     }
+}
+
+void ShellApplication::stop_with(Error error) noexcept {
+    try {
+        m_setup_error = std::move(error);
+    } catch (...) {
+        m_setup_error = Error{};
+    }
+    g_application_quit(G_APPLICATION(m_app.get()));
 }
 
 Result<void> ShellApplication::run() {
@@ -174,6 +184,23 @@ Result<void> ShellApplication::run() {
         return fail("the application's event loop ended with status " + std::to_string(status));
     }
     return {};
+}
+
+Result<void> run_setup_step(const SetupStep& step, Application& app) noexcept {
+    try {
+        return step ? step(app) : Result<void>{};
+    } catch (const std::exception& e) {
+        try {
+            return fail(std::string("the setup step failed: ") + e.what());
+        } catch (...) {
+        }
+    } catch (...) {
+        try {
+            return fail("the setup step failed");
+        } catch (...) {
+        }
+    }
+    return std::unexpected(Error{});
 }
 
 Result<void> run(AppDescription description, Context context) {

@@ -98,6 +98,8 @@ class ShellApplication final : public Application {
     [[nodiscard]] bool access_allowed(const AccessRequest& request) const;
 
     void handle_activate();
+    // Ends the event loop; run() then returns the error.
+    void stop_with(Error error) noexcept;
 
   private:
     AppDescription m_description;

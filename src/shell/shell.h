@@ -152,6 +152,10 @@ class Application {
     [[nodiscard]] virtual Window* window(std::string_view label) = 0;
 };
 
+// Calls the setup step as the shell does once its event loop is ready. The step runs inside a
+// toolkit callback, where an exception could only be dropped: it becomes the step's error.
+[[nodiscard]] Result<void> run_setup_step(const SetupStep& step, Application& app) noexcept;
+
 // Builds the application from the description and the context and runs its event loop on
 // the calling thread. When the last window is closed the process ends at once with status 0,
 // without waiting for blocking jobs still running. Returns an error when the toolkit cannot
