@@ -63,6 +63,7 @@ Result<shell::Context> build_context(const Sources& sources) {
         .with_global_api = true,
         .register_app_id = true,
         .tray_icon = false,
+        .developer_tools = KORVALUN_DEBUG_BUILD != 0,
         .data_dir_override = std::nullopt,
         .front_end_location = std::move(*front_end),
         .dev_url = std::nullopt,

@@ -26,7 +26,8 @@ Result<void> setup(shell::Application& app) {
 
     auto marker =
         TRY(page_scripts::marker_script(trusted, ctx.package.version, config::build_arch()));
-    std::string storage = page_scripts::storage_bridge_script(config::hosted_origin());
+    // Both scripts compare with the same serialised trusted origin.
+    std::string storage = page_scripts::storage_bridge_script(trusted.serialize());
 
     auto builder = TRY(app.window_builder(entry));
     builder.set_title(std::string(window_title));

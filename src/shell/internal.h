@@ -11,9 +11,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "shell/gobject_ptr.h"
 #include "shell/shell.h"
 #include "shell/stdapi/state.h"
-#include "support/gobject_ptr.h"
 
 namespace korvalun::shell {
 

@@ -1,6 +1,5 @@
 #include <cstring>
 
-#include "config/build_config.h"
 #include "shell/internal.h"
 #include "shell/page_api.h"
 #include "support/log.h"
@@ -228,7 +227,8 @@ Result<void> ShellWindow::create() {
 
     WebKitSettings* settings = webkit_settings_new();
     webkit_settings_set_enable_developer_extras(
-        settings, (KORVALUN_DEBUG_BUILD != 0 && m_entry.devtools.value_or(true)) ? TRUE : FALSE);
+        settings,
+        (m_app.context().config.developer_tools && m_entry.devtools.value_or(true)) ? TRUE : FALSE);
     webkit_settings_set_enable_javascript(settings, TRUE);
     // Every request for a new window must reach the new-window handler, which decides; the
     // engine's own pop-up blocker would drop some of them silently.

@@ -3,7 +3,6 @@
 #include <string>
 #include <utility>
 
-#include "config/config.h"
 #include "shell/tasks.h"
 #include "storage_info/storage_info.h"
 
@@ -13,7 +12,8 @@ namespace {
 // Runs on the interface thread: every step here is quick, and the walk itself goes to the
 // blocking pool, which answers the call when it is done.
 void run(shell::Call& call) {
-    if (auto app = call.app(); !app) {
+    auto app = call.app();
+    if (!app) {
         call.reject(std::move(app.error().message));
         return;
     }
@@ -22,17 +22,19 @@ void run(shell::Call& call) {
         call.reject(std::move(page.error().message));
         return;
     }
-    const auto hosted = url::Url::parse(config::hosted_origin());
-    if (!hosted || !origin_allowed(*page, *hosted)) {
+    // The front-end location and the identifier come from the context the shell was handed:
+    // this command knows no address or name of its own.
+    const shell::Config& config = (*app)->context().config;
+    if (!origin_allowed(*page, config.front_end_location)) {
         call.reject("unsupported_origin");
         return;
     }
-    auto data_dir = shell::app_data_dir(config::identifier);
+    auto data_dir = shell::app_data_dir(config.identifier);
     if (!data_dir) {
         call.reject(std::move(data_dir.error().message));
         return;
     }
-    auto cache_dir = shell::app_cache_dir(config::identifier);
+    auto cache_dir = shell::app_cache_dir(config.identifier);
     if (!cache_dir) {
         call.reject(std::move(cache_dir.error().message));
         return;

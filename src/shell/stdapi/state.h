@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/gobject_ptr.h"
 #include "shell/stdapi/stdapi.h"
-#include "support/gobject_ptr.h"
 
 // What pages hold in the shell: per webview, its event listeners and its native resources
 // (images, menus and menu items, addressed by id). All of it lives on the interface thread

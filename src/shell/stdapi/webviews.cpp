@@ -1,6 +1,5 @@
 #include <array>
 
-#include "config/build_config.h"
 #include "shell/stdapi/handler.h"
 #include "shell/stdapi/state.h"
 #include "shell/stdapi/window_geometry.h"
@@ -51,8 +50,9 @@ Answer size(Env& env, const nlohmann::json& args) {
 // Answers whether the developer tools are open afterwards. Release builds never open them:
 // a hosted page must not be able to inspect itself with the shell's privileges.
 Answer toggle_devtools(Env& env, const nlohmann::json& args) {
-#if KORVALUN_DEBUG_BUILD
     auto view = TRY(webview_arg(env, args));
+    if (!env.context.config.developer_tools)
+        return error("the developer tools are available in debug builds only");
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_developer_extras(settings, TRUE);
     WebKitWebInspector* inspector = webkit_web_view_get_inspector(view);
@@ -63,11 +63,6 @@ Answer toggle_devtools(Env& env, const nlohmann::json& args) {
     }
     webkit_web_inspector_show(inspector);
     return true;
-#else
-    (void)env;
-    (void)args;
-    return error("the developer tools are available in debug builds only");
-#endif
 }
 
 constexpr auto rows = std::to_array<CommandRow>({

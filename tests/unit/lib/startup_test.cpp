@@ -42,8 +42,8 @@ TEST(StartUpDeathTest, EveryFatalPathEndsWith101AndAReport) {
          "gen-context: a pattern does not parse.*the generated context failed during its "
          "creation"},
         {"building the context throws",
-         {[]() -> Result<shell::Context> { throw std::runtime_error("out of patterns"); },
-          setup, shell_without_display},
+         {[]() -> Result<shell::Context> { throw std::runtime_error("out of patterns"); }, setup,
+          shell_without_display},
          "gen-context: out of patterns.*the generated context failed during its creation"},
         {"the setup step fails",
          {context_without_hosted_url, setup, shell_without_display},
