@@ -95,7 +95,7 @@ Result<void> ShellWindow::configure_session() {
     const Context& ctx = m_app.context();
     auto dir = m_entry.data_directory ? Result<std::string>(*m_entry.data_directory)
                                       : app_data_dir(ctx.config.identifier);
-    WebKitWebsiteDataManager* data = nullptr;
+    g_autoptr(WebKitWebsiteDataManager) data = nullptr;
     if (m_entry.incognito) {
         data = webkit_website_data_manager_new_ephemeral();
     } else if (dir) {
@@ -108,9 +108,6 @@ Result<void> ShellWindow::configure_session() {
     m_web_context = GObjectPtr<WebKitWebContext>::adopt(
         data != nullptr ? webkit_web_context_new_with_website_data_manager(data)
                         : webkit_web_context_new());
-    if (data != nullptr) {
-        g_object_unref(data);
-    }
     WebKitWebContext* web = m_web_context.get();
     // The web process runs in its own sandbox: the hosted pages get no view of the user's
     // files beyond what the engine needs.
@@ -125,16 +122,14 @@ Result<void> ShellWindow::configure_session() {
     }
     const std::string& pem = ctx.config.trusted_test_certificate_pem;
     if (!pem.empty() && m_entry.parsed_url) {
-        GError* error = nullptr;
-        GTlsCertificate* cert = g_tls_certificate_new_from_pem(pem.c_str(), -1, &error);
+        g_autoptr(GError) error = nullptr;
+        g_autoptr(GTlsCertificate) cert = g_tls_certificate_new_from_pem(pem.c_str(), -1, &error);
         if (cert == nullptr) {
-            std::string message = error != nullptr ? error->message : "unknown error";
-            g_clear_error(&error);
-            return fail("the trusted test certificate is not valid: " + message);
+            return fail(std::string("the trusted test certificate is not valid: ") +
+                        (error != nullptr ? error->message : "unknown error"));
         }
         webkit_web_context_allow_tls_certificate_for_host(web, cert,
                                                           m_entry.parsed_url->hostname().c_str());
-        g_object_unref(cert);
     }
     // Start resolving the hosted host while the window is still being built.
     if (m_entry.parsed_url && !m_entry.parsed_url->hostname().empty()) {
@@ -145,11 +140,10 @@ Result<void> ShellWindow::configure_session() {
 
 void ShellWindow::install_scripts() {
     auto add = [this](const std::string& source) {
-        WebKitUserScript* script =
+        g_autoptr(WebKitUserScript) script =
             webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
         webkit_user_content_manager_add_script(m_content.get(), script);
-        webkit_user_script_unref(script);
     };
     const Context& ctx = m_app.context();
     if (ctx.config.with_global_api) {
@@ -225,7 +219,7 @@ Result<void> ShellWindow::create() {
         install_scripts();
     }
 
-    WebKitSettings* settings = webkit_settings_new();
+    g_autoptr(WebKitSettings) settings = webkit_settings_new();
     webkit_settings_set_enable_developer_extras(
         settings,
         (m_app.context().config.developer_tools && m_entry.devtools.value_or(true)) ? TRUE : FALSE);
@@ -240,7 +234,6 @@ Result<void> ShellWindow::create() {
     m_webview = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
                                              m_web_context.get(), "user-content-manager",
                                              m_content.get(), "settings", settings, nullptr));
-    g_object_unref(settings);
     if (m_webview == nullptr) {
         return fail("could not create the webview");
     }
@@ -298,15 +291,13 @@ Result<void> ShellWindow::set_icon(const Icon& icon) {
         return fail("not a valid icon: expected " + std::to_string(icon.width) + "x" +
                     std::to_string(icon.height) + " RGBA pixels");
     }
-    GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
-                                                  icon.height, icon.width * 4);
-    g_bytes_unref(bytes);
+    g_autoptr(GBytes) bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+    g_autoptr(GdkPixbuf) pixbuf = gdk_pixbuf_new_from_bytes(
+        bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4);
     if (pixbuf == nullptr) {
         return fail("not a valid icon");
     }
     gtk_window_set_icon(m_window, pixbuf);
-    g_object_unref(pixbuf);
     return {};
 }
 

@@ -55,7 +55,7 @@ Result<GObjectPtr<GdkPixbuf>> decode(const std::string& bytes) {
     // soon as its header is read: the decoder may already have reserved the full size, but
     // only the rows it writes take real memory.
     constexpr std::size_t piece = 64 * 1024;
-    GError* err = nullptr;
+    g_autoptr(GError) err = nullptr;
     bool ok = true;
     for (std::size_t at = 0; ok && !check.refused && at < bytes.size(); at += piece) {
         std::size_t n = std::min(piece, bytes.size() - at);
@@ -69,15 +69,12 @@ Result<GObjectPtr<GdkPixbuf>> decode(const std::string& bytes) {
         gdk_pixbuf_loader_close(loader.get(), nullptr);
     }
     if (check.refused) {
-        if (err != nullptr)
-            g_error_free(err);
         return error(size_limit_text());
     }
     if (!ok) {
         std::string text = "not a readable image";
         if (err != nullptr) {
             text += std::string(": ") + err->message;
-            g_error_free(err);
         }
         return error(text);
     }

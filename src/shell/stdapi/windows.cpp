@@ -146,11 +146,10 @@ nlohmann::json title(GtkWindow* w) {
 nlohmann::json theme(GtkWindow* w) {
     GtkSettings* settings = gtk_settings_get_for_screen(gtk_window_get_screen(w));
     gboolean prefer_dark = FALSE;
-    gchar* name = nullptr;
+    g_autofree gchar* name = nullptr;
     g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name",
                  &name, nullptr);
     std::string n = name != nullptr ? name : "";
-    g_free(name);
     for (char& c : n)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return prefer_dark || n.find("dark") != std::string::npos ? "dark" : "light";
