@@ -118,7 +118,7 @@ void dismiss_cb(GtkButton* /*button*/, gpointer self) noexcept {
 }
 
 const char* bar_css = R"css(
-.kl-downloads { background-color: #1f4e4a; color: #ffffff; padding: 6px 10px; }
+.kl-downloads { background-color: #1f4e4a; color: #ffffff; }
 .kl-downloads label { color: #ffffff; font-size: 11pt; }
 )css";
 
@@ -152,6 +152,7 @@ Downloads::Downloads(WebKitWebView* view, GtkOverlay* overlay)
     GtkCssProvider* css = gtk_css_provider_new();
     gtk_css_provider_load_from_data(css, bar_css, -1, nullptr);
     GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+    gtk_container_set_border_width(GTK_CONTAINER(row), 6);
     GtkWidget* text = gtk_label_new("");
     gtk_label_set_ellipsize(GTK_LABEL(text), PANGO_ELLIPSIZE_MIDDLE);
     gtk_label_set_xalign(GTK_LABEL(text), 0.0F);
@@ -200,11 +201,24 @@ Downloads::~Downloads() {
 }
 
 bool Downloads::decide_response(WebKitResponsePolicyDecision* decision) {
-    if (webkit_response_policy_decision_is_main_frame_main_resource(decision) == FALSE) {
-        return false;
-    }
     WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
     if (response == nullptr) {
+        return false;
+    }
+    const bool main =
+        webkit_response_policy_decision_is_main_frame_main_resource(decision) != FALSE;
+    const char* uri = webkit_uri_response_get_uri(response);
+    if (uri != nullptr && g_str_has_prefix(uri, "data:")) {
+        // A data: answer is only ever let through for a link the user clicked, and is
+        // saved, never shown: a page made of a link's text must not stand in for ours.
+        if (main) {
+            webkit_policy_decision_download(WEBKIT_POLICY_DECISION(decision));
+        } else {
+            webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+        }
+        return true;
+    }
+    if (!main) {
         return false;
     }
     const guint status = webkit_uri_response_get_status_code(response);

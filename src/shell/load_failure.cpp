@@ -10,7 +10,9 @@ namespace {
 constexpr std::string_view log_target = "app_lib";
 // A main-frame load that has had no answer for this long is stopped and shown as a time-out.
 constexpr guint no_answer_seconds = 30;
-constexpr gint64 crash_again_window_us = 5 * G_USEC_PER_SEC;
+// A second end of the web process this soon after the first counts as "in a row": the
+// reloaded page brought it down again, and reloading once more would only loop.
+constexpr gint64 crash_again_window_us = 30 * G_USEC_PER_SEC;
 
 using Kind = LoadGuard::Kind;
 

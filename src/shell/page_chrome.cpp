@@ -41,6 +41,13 @@ bool PageChrome::decide_response(WebKitPolicyDecision* decision) {
     return m_downloads->decide_response(WEBKIT_RESPONSE_POLICY_DECISION(decision));
 }
 
+bool PageChrome::is_data_download(const url::Url& target, WebKitNavigationAction* action) {
+    return target.scheme() == "data" && action != nullptr &&
+           webkit_navigation_action_get_navigation_type(action) ==
+               WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+           webkit_navigation_action_is_user_gesture(action) != FALSE;
+}
+
 void PageChrome::web_process_gone(WebKitWebProcessTerminationReason reason) {
     m_load->web_process_gone(reason);
 }

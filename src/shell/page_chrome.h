@@ -130,6 +130,10 @@ class PageChrome {
     PageChrome& operator=(const PageChrome&) = delete;
 
     [[nodiscard]] bool decide_response(WebKitPolicyDecision* decision);
+    // A data: link the user clicked: let it through, so that a link with a download
+    // attribute is saved; its answer is never shown (see Downloads::decide_response).
+    [[nodiscard]] static bool is_data_download(const url::Url& target,
+                                               WebKitNavigationAction* action);
     void web_process_gone(WebKitWebProcessTerminationReason reason);
 
     [[nodiscard]] LoadGuard& load() { return *m_load; }

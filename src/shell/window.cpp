@@ -351,6 +351,11 @@ bool ShellWindow::handle_policy(WebKitPolicyDecision* decision, WebKitPolicyDeci
         webkit_policy_decision_ignore(decision);
         return true;
     }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && m_chrome &&
+        m_chrome->is_data_download(*target, action)) {
+        webkit_policy_decision_use(decision);  // becomes a download, never a page
+        return true;
+    }
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
         const NewWindowAnswer answer =
             m_on_new_window ? m_on_new_window(*target, WindowFeatures{}) : NewWindowAnswer::deny;
