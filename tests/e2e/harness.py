@@ -254,10 +254,11 @@ class Desktop:
             subprocess.run([str(desktop.HERE / "make-cert"), str(folder)], check=True)
         return folder
 
-    def answer(self, path, status=200, headers=(), body="", hang=False):
+    def answer(self, path, status=200, headers=(), body="", hang=False, length=None):
         """Makes the stand-in answer path with exactly this; hang=True accepts the request
-        and never answers it."""
-        self.standin.answer(path, status=status, headers=headers, body=body, hang=hang)
+        and never answers it; a length above the body's size cuts the answer short."""
+        self.standin.answer(path, status=status, headers=headers, body=body, hang=hang,
+                            length=length)
 
     def serve(self, path):
         """Serves path normally again after answer()."""

@@ -34,6 +34,8 @@ LINKS = [
     ("hostile", '<a id="hostile" download="../../.bashrc" href="data:text/plain,echo%20hi">'
      'hostile</a>', "bashrc", b"echo hi"),
 ]
+# A download whose answer breaks off: the bar says so and no partial file is left.
+BROKEN = '<a id="broken" href="/korvalun/e2e/broken-export">broken</a>'
 
 DOWNLOADS_PAGE = """<!doctype html>
 <html><head><meta charset="utf-8"><title>Downloads</title><script src="/standin.js"></script>
@@ -42,6 +44,20 @@ width: 300px; margin: 4px; font: inherit; }</style></head>
 <body>%s
 <script>
 const token = String(Math.random());
+async function retried(path, init, status) {
+  for (;;) {
+    const stop = new AbortController();
+    const timer = setTimeout(function () { stop.abort(); }, 10000);
+    try {
+      const answer = await fetch(path, Object.assign({ signal: stop.signal }, init));
+      if (answer.status === status) return;
+    } catch (e) {
+    } finally {
+      clearTimeout(timer);
+    }
+    await new Promise(function (done) { setTimeout(done, 200); });
+  }
+}
 function saveBlob() {
   const a = document.createElement("a");
   a.href = URL.createObjectURL(new Blob(['{"saved":true}'], { type: "application/json" }));
@@ -56,16 +72,16 @@ window.addEventListener("load", async function () {
     places[el.id] = [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];
   }
   await standin.report("layout", { token: token, places: places });
-  // A navigation that turns into a download stops the page's loads in flight, this wait
-  // among them: wait again.
+  // A navigation that turns into a download stops the page's loads in flight, and may do
+  // so to these polls and reports too: each one gives up after a while and is sent again.
   for (let n = 1; ; n++) {
-    for (;;) {
-      try { await standin.waitSignal("ping" + n); break; } catch (e) {}
-    }
-    await standin.report("pong", { token: token, href: location.href });
+    await retried("/__signal?key=ping" + n + "&wait=5", {}, 200);
+    await retried("/__report?key=pong" + n, {
+      method: "POST", headers: { "Content-Type": "application/json" },
+      body: JSON.stringify({ token: token, href: location.href }) }, 204);
   }
 });
-</script></body></html>""" % "\n".join(markup for _, markup, _, _ in LINKS)
+</script></body></html>""" % "\n".join([markup for _, markup, _, _ in LINKS] + [BROKEN])
 
 
 def local(address):
@@ -94,6 +110,10 @@ class DownloadsTest(unittest.TestCase):
             desk.answer("/korvalun/e2e/raw-data",
                         headers=[("Content-Type", "application/octet-stream")],
                         body="\x01\x02raw")
+            desk.answer("/korvalun/e2e/broken-export", headers=[
+                ("Content-Type", "text/csv"),
+                ("Content-Disposition", 'attachment; filename="broken.csv"')],
+                body="date,substance\n", length=100000)
 
             app = desk.launch(PAGE)
             wid = app.window()
@@ -109,7 +129,7 @@ class DownloadsTest(unittest.TestCase):
                         30, what="%s saved with its content" % name)
                     pings += 1
                     desk.signal("ping%d" % pings)
-                    pong = desk.report("pong", index=pings - 1, timeout=30)
+                    pong = desk.report("pong%d" % pings, timeout=30)
                     self.assertEqual(pong["token"], layout["token"],
                                      "the application page stayed where it was")
 
@@ -137,6 +157,17 @@ class DownloadsTest(unittest.TestCase):
             opened = harness.wait_until(lambda: len(desk.opened()) >= 2 and desk.opened(), 20,
                                         what="Show in folder on the desktop")
             self.assertEqual(local(opened[1]).rstrip("/"), str(folder))
+
+            with self.subTest("a download that breaks off"):
+                desk.click(wid, *layout["places"]["broken"])
+                harness.wait_until(lambda: "download of “broken.csv” failed" in app.stderr(), 30,
+                                   what="the message for the broken download")
+                self.assertIn("Nothing was saved", app.stderr())
+                harness.wait_until(lambda: not any("broken" in p.name for p in folder.iterdir()),
+                                   10, what="no partial file left")
+                time.sleep(0.5)
+                desk.screenshot(wid, SCREENSHOTS / "download-failed-bar.png")
+
             self.assertEqual(app.close(), 0)
 
 

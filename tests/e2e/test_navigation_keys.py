@@ -6,12 +6,14 @@ with Try again instead of reloading for ever (and never a white window)."""
 import os
 import pathlib
 import signal
+import time
 import unittest
 
 import harness
 
 FIRST = "/korvalun/e2e/keys-first.html"
 SECOND = "/korvalun/e2e/keys-second.html"
+SCREENSHOTS = pathlib.Path(os.environ.get("KORVALUN_BUILD_DIR", harness.SOURCE_DIR / "build" / "dev")) / "screenshots"
 
 PAGE = """<!doctype html><html><head><meta charset="utf-8"><title>Keys</title>
 <script src="/standin.js"></script>
@@ -72,6 +74,16 @@ class NavigationKeysTest(unittest.TestCase):
                         desk.press_button(wid, 400, 400, action[1])
                     shown = desk.report("shown", index=index, timeout=30)
                     self.assertEqual(shown["path"], path)
+            with self.subTest("the right-click menu of a link, for the eye"):
+                # Its entries are not readable from outside; the screenshot shows a link's menu
+                # without "Open Link in New Window".
+                last = desk.report("shown", index=len(steps), timeout=5)
+                desk.press_button(wid, last["next"][0], last["next"][1], 3)
+                time.sleep(1.5)
+                SCREENSHOTS.mkdir(parents=True, exist_ok=True)
+                harness.desktop.x_tool(desk.display, "import", "-window", "root",
+                                       "png:" + str(SCREENSHOTS / "context-menu-link.png"))
+                desk.key(wid, "Escape")
             self.assertEqual(desk.opened(), [])
             self.assertEqual(app.close(), 0)
 

@@ -214,11 +214,14 @@ class Standin:
         """Makes /korvalun redirect to path (None: serve the demo again)."""
         self._request("POST", "/__control", {"start": path})
 
-    def answer(self, path, status=200, headers=(), body="", hang=False):
-        """Makes path answer with exactly this (hang: accept and never answer)."""
-        self._request("POST", "/__control", {"answer": {
-            "path": path, "status": status, "headers": [list(h) for h in headers],
-            "body": body, "hang": hang}})
+    def answer(self, path, status=200, headers=(), body="", hang=False, length=None):
+        """Makes path answer with exactly this (hang: accept and never answer; length: the
+        Content-Length to promise, more than the body to cut the answer short)."""
+        answer = {"path": path, "status": status, "headers": [list(h) for h in headers],
+                  "body": body, "hang": hang}
+        if length is not None:
+            answer["length"] = length
+        self._request("POST", "/__control", {"answer": answer})
 
     def serve(self, path):
         """Serves path from the site folders again, after answer()."""

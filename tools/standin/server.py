@@ -15,7 +15,8 @@ that tests fill at run time), and it gives test pages a way to talk to the test 
                                that path; {"start": null} gives the demo back
   POST /__control              {"answer": {"path": "/p", "status": 502, "headers": [[k, v]],
                                "body": "text", "hang": false}} makes /p answer exactly that
-                               (no body: an empty answer); "hang": true accepts the request and
+                               (no body: an empty answer; "length": N above the body's size
+                               cuts the answer short); "hang": true accepts the request and
                                never answers it; {"answer": {"path": "/p"}} serves /p again
   GET  /__health               200 once the server is listening
 
@@ -216,11 +217,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_response(int(answer.get("status", 200)))
         for name, value in answer.get("headers", []):
             self.send_header(name, value)
-        self.send_header("Content-Length", str(len(body)))
+        # A length beyond the body promises more than comes: the connection then ends early.
+        length = int(answer.get("length", len(body)))
+        self.send_header("Content-Length", str(length))
         self.send_header("Cache-Control", "no-store")
         self.end_headers()
         if self.command != "HEAD":
             self.wfile.write(body)
+        if length > len(body):
+            self.close_connection = True
         return None
 
     def _serve_file(self, path):
