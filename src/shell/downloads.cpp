@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "shell/guarded.h"
 #include "shell/opener.h"
 #include "shell/page_chrome.h"
 #include "shell/tasks.h"
@@ -12,19 +13,9 @@
 namespace korvalun::shell {
 namespace {
 
-constexpr std::string_view log_target = "app_lib";
 // The file we created for a download, kept on the download object itself.
 constexpr const char* path_key = "korvalun-download-path";
 constexpr const char* failed_key = "korvalun-download-failed";
-
-template <typename F>
-void guarded(F&& f) noexcept {
-    try {
-        f();
-    } catch (...) {
-        log::warn(log_target, "a download handler failed");
-    }
-}
 
 const char* path_of(WebKitDownload* download) {
     return static_cast<const char*>(g_object_get_data(G_OBJECT(download), path_key));
@@ -82,12 +73,12 @@ bool is_attachment(WebKitURIResponse* response) {
 }
 
 void started_cb(WebKitWebContext* /*context*/, WebKitDownload* download, gpointer self) noexcept {
-    guarded([&] { static_cast<Downloads*>(self)->on_started(download); });
+    guarded("a download handler", [&] { static_cast<Downloads*>(self)->on_started(download); });
 }
 
 gboolean destination_cb(WebKitDownload* download, gchar* suggested, gpointer self) noexcept {
     bool handled = false;
-    guarded([&] {
+    guarded("a download handler", [&] {
         handled = static_cast<Downloads*>(self)->on_decide_destination(download, suggested);
     });
     if (!handled) {
@@ -98,23 +89,24 @@ gboolean destination_cb(WebKitDownload* download, gchar* suggested, gpointer sel
 }
 
 void failed_cb(WebKitDownload* download, GError* error, gpointer self) noexcept {
-    guarded([&] { static_cast<Downloads*>(self)->on_failed(download, error); });
+    guarded("a download handler",
+            [&] { static_cast<Downloads*>(self)->on_failed(download, error); });
 }
 
 void finished_cb(WebKitDownload* download, gpointer self) noexcept {
-    guarded([&] { static_cast<Downloads*>(self)->on_finished(download); });
+    guarded("a download handler", [&] { static_cast<Downloads*>(self)->on_finished(download); });
 }
 
 void open_cb(GtkButton* /*button*/, gpointer self) noexcept {
-    guarded([&] { static_cast<Downloads*>(self)->open_file(); });
+    guarded("a download handler", [&] { static_cast<Downloads*>(self)->open_file(); });
 }
 
 void reveal_cb(GtkButton* /*button*/, gpointer self) noexcept {
-    guarded([&] { static_cast<Downloads*>(self)->show_in_folder(); });
+    guarded("a download handler", [&] { static_cast<Downloads*>(self)->show_in_folder(); });
 }
 
 void dismiss_cb(GtkButton* /*button*/, gpointer self) noexcept {
-    guarded([&] { static_cast<Downloads*>(self)->dismiss(); });
+    guarded("a download handler", [&] { static_cast<Downloads*>(self)->dismiss(); });
 }
 
 const char* bar_css = R"css(
@@ -326,44 +318,37 @@ void Downloads::dismiss() {
 }
 
 void Downloads::open_file() {
+    on_desktop("open",
+               [](const std::string& path) { return open_with_default_app(file_uri(path)); });
+}
+
+void Downloads::show_in_folder() {
+    on_desktop("show the folder of", reveal);
+}
+
+void Downloads::on_desktop(const char* verb, Result<void> (*action)(const std::string& path)) {
     if (m_last_path.empty()) {
         return;
     }
     const std::string path = m_last_path;
     std::weak_ptr<bool> alive = m_alive;
     // The desktop may take a while to start an application: never on the interface thread.
-    const bool queued = tasks::spawn_blocking([this, path, alive] {
-        auto opened = open_with_default_app(file_uri(path));
-        if (!opened) {
-            const std::string why = opened.error().message;
-            tasks::post_to_main([this, path, why, alive] {
+    const bool queued = tasks::spawn_blocking([this, path, alive, verb, action] {
+        auto done = action(path);
+        if (!done) {
+            const std::string why = done.error().message;
+            tasks::post_to_main([this, path, why, alive, verb] {
                 if (auto a = alive.lock(); a && *a) {
-                    say("Could not open “" + base_name(path) + "”: " + why, true);
+                    say(std::string("Could not ") + verb + " “" + base_name(path) + "”: " + why,
+                        true);
                 }
             });
         }
     });
-    (void)queued;
-}
-
-void Downloads::show_in_folder() {
-    if (m_last_path.empty()) {
-        return;
+    if (!queued) {
+        say(std::string("Could not ") + verb + " “" + base_name(path) + "”: KorvaLUN is closing",
+            true);
     }
-    const std::string path = m_last_path;
-    std::weak_ptr<bool> alive = m_alive;
-    const bool queued = tasks::spawn_blocking([this, path, alive] {
-        auto shown = reveal(path);
-        if (!shown) {
-            const std::string why = shown.error().message;
-            tasks::post_to_main([this, path, why, alive] {
-                if (auto a = alive.lock(); a && *a) {
-                    say("Could not show the folder of “" + base_name(path) + "”: " + why, true);
-                }
-            });
-        }
-    });
-    (void)queued;
 }
 
 }  // namespace korvalun::shell

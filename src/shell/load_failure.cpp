@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <string>
 
+#include "shell/guarded.h"
 #include "shell/page_chrome.h"
 #include "support/log.h"
 
@@ -174,42 +175,35 @@ void add_css(GtkWidget* widget, const char* css_class) {
     gtk_style_context_add_class(style, css_class);
 }
 
-template <typename F>
-void guarded(F&& f) noexcept {
-    try {
-        f();
-    } catch (...) {
-        log::warn(log_target, "a load handler failed");
-    }
-}
-
 gboolean load_failed_cb(WebKitWebView* /*view*/, WebKitLoadEvent /*event*/, gchar* uri,
                         GError* error, gpointer self) noexcept {
     bool handled = false;
-    guarded([&] { handled = static_cast<LoadGuard*>(self)->on_load_failed(uri, error); });
+    guarded("a load handler",
+            [&] { handled = static_cast<LoadGuard*>(self)->on_load_failed(uri, error); });
     return handled ? TRUE : FALSE;
 }
 
 gboolean tls_failed_cb(WebKitWebView* /*view*/, gchar* uri, GTlsCertificate* /*cert*/,
                        GTlsCertificateFlags /*errors*/, gpointer self) noexcept {
-    guarded([&] { static_cast<LoadGuard*>(self)->on_tls_failed(uri); });
+    guarded("a load handler", [&] { static_cast<LoadGuard*>(self)->on_tls_failed(uri); });
     return TRUE;  // never the engine's own handling: there is no way past a bad certificate
 }
 
 void load_changed_cb(WebKitWebView* /*view*/, WebKitLoadEvent event, gpointer self) noexcept {
-    guarded([&] { static_cast<LoadGuard*>(self)->on_load_changed(event); });
+    guarded("a load handler", [&] { static_cast<LoadGuard*>(self)->on_load_changed(event); });
 }
 
 void progress_cb(GObject* /*view*/, GParamSpec* /*pspec*/, gpointer self) noexcept {
-    guarded([&] { static_cast<LoadGuard*>(self)->on_progress(); });
+    guarded("a load handler", [&] { static_cast<LoadGuard*>(self)->on_progress(); });
 }
 
 void network_cb(GNetworkMonitor* /*monitor*/, gboolean available, gpointer self) noexcept {
-    guarded([&] { static_cast<LoadGuard*>(self)->on_network_changed(available != FALSE); });
+    guarded("a load handler",
+            [&] { static_cast<LoadGuard*>(self)->on_network_changed(available != FALSE); });
 }
 
 void try_again_cb(GtkButton* /*button*/, gpointer self) noexcept {
-    guarded([&] { static_cast<LoadGuard*>(self)->reload(); });
+    guarded("a load handler", [&] { static_cast<LoadGuard*>(self)->reload(); });
 }
 
 }  // namespace
@@ -338,16 +332,13 @@ void LoadGuard::schedule_retry() {
 }
 
 void LoadGuard::cancel_retry() {
-    if (m_retry_source != 0) {
-        g_source_remove(m_retry_source);
-        m_retry_source = 0;
-    }
+    g_clear_handle_id(&m_retry_source, g_source_remove);
 }
 
 gboolean LoadGuard::on_retry_timer(gpointer self) noexcept {
     auto* guard = static_cast<LoadGuard*>(self);
     guard->m_retry_source = 0;
-    guarded([&] { guard->retry_now(); });
+    guarded("a load handler", [&] { guard->retry_now(); });
     return G_SOURCE_REMOVE;
 }
 
@@ -480,16 +471,13 @@ void LoadGuard::start_watchdog() {
 }
 
 void LoadGuard::stop_watchdog() {
-    if (m_watchdog_source != 0) {
-        g_source_remove(m_watchdog_source);
-        m_watchdog_source = 0;
-    }
+    g_clear_handle_id(&m_watchdog_source, g_source_remove);
 }
 
 gboolean LoadGuard::on_watchdog(gpointer self) noexcept {
     auto* guard = static_cast<LoadGuard*>(self);
     guard->m_watchdog_source = 0;
-    guarded([&] {
+    guarded("a load handler", [&] {
         if (guard->m_view != nullptr && webkit_web_view_is_loading(guard->m_view)) {
             // Stopping reports the load as cancelled; the flag makes that a time-out.
             guard->m_timed_out = true;

@@ -108,6 +108,8 @@ class Downloads {
 
   private:
     void say(const std::string& text, bool with_file_actions);
+    // Runs action on the last saved file on the blocking pool; a failure shows in the bar.
+    void on_desktop(const char* verb, Result<void> (*action)(const std::string& path));
 
     WebKitWebView* m_view;        // weak
     WebKitWebContext* m_context;  // weak

@@ -61,10 +61,12 @@ class FailuresTest(unittest.TestCase):
                 self.assertIn(HOST, line)
                 self.assertIn("is not answering", line)
             shoot(desk, wid, "failure-offline.png")
-            with self.subTest("it keeps trying, one try at a time"):
-                # 2 s, then 4 s: two more failed tries within some seconds, not dozens.
-                lines = wait_for_failure(app, 3, timeout=30, what="two automatic tries")
-                self.assertLess(len(lines), 8)
+            with self.subTest("it keeps trying, one try at a time, with growing pauses"):
+                # Tries after 2 s and then 4 s more; the next one is 8 s after that, so a few
+                # seconds later there is at most one more, never a pile of them.
+                wait_for_failure(app, 3, timeout=30, what="two automatic tries")
+                time.sleep(4)
+                self.assertLessEqual(len(failure_lines(app)), 4)
 
             desk.start_standin()
             back = desk.report("loaded", timeout=COME_BACK)
