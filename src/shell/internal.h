@@ -18,6 +18,7 @@
 namespace korvalun::shell {
 
 class ShellApplication;
+class PageChrome;
 
 class ShellWindow final : public Window {
   public:
@@ -71,7 +72,7 @@ class ShellWindow final : public Window {
     WebKitWebView* m_webview = nullptr;
     GObjectPtr<WebKitUserContentManager> m_content;
     GObjectPtr<WebKitWebContext> m_web_context;
-    gint64 m_last_crash_us = 0;
+    std::unique_ptr<PageChrome> m_chrome;  // failure page, progress, downloads, keys
     stdapi::WebviewState m_page;
 };
 

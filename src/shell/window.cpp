@@ -2,6 +2,7 @@
 
 #include "shell/internal.h"
 #include "shell/page_api.h"
+#include "shell/page_chrome.h"
 #include "support/log.h"
 
 namespace korvalun::shell {
@@ -251,6 +252,8 @@ Result<void> ShellWindow::create() {
     m_page.window = m_window;
     m_page.vbox = m_vbox;
     stdapi::attach_page(m_page, m_window, m_webview);
+    m_chrome = std::make_unique<PageChrome>(m_app.gtk_app(), m_window, m_vbox, m_webview,
+                                            *m_entry.parsed_url);
 
     g_signal_connect(m_webview, "notify::title", G_CALLBACK(on_title), this);
     g_signal_connect(m_webview, "decide-policy", G_CALLBACK(on_decide_policy), this);
@@ -320,9 +323,12 @@ void ShellWindow::handle_title_changed() {
 }
 
 bool ShellWindow::handle_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        return m_chrome && m_chrome->decide_response(decision);
+    }
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
         type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-        return false;  // responses: the engine's own handling
+        return false;
     }
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
@@ -333,6 +339,11 @@ bool ShellWindow::handle_policy(WebKitPolicyDecision* decision, WebKitPolicyDeci
     if (!target) {
         // An address that does not parse goes nowhere and reaches no handler.
         webkit_policy_decision_ignore(decision);
+        return true;
+    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && m_chrome &&
+        m_chrome->is_data_download(*target, action)) {
+        webkit_policy_decision_use(decision);  // becomes a download, never a page
         return true;
     }
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
@@ -367,18 +378,9 @@ void ShellWindow::handle_create(WebKitNavigationAction* action) {
 }
 
 void ShellWindow::handle_web_process_terminated(WebKitWebProcessTerminationReason reason) {
-    const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed"
-                      : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory"
-                                                                           : "was ended";
-    log::warn(log_target, std::string("The page's web process ") + why + "; reloading the page");
-    // A page that brings its process down at once would otherwise reload for ever.
-    const gint64 now = g_get_monotonic_time();
-    if (now - m_last_crash_us < 5 * G_USEC_PER_SEC) {
-        log::warn(log_target, "The web process ended again at once; not reloading");
-        return;
+    if (m_chrome) {
+        m_chrome->web_process_gone(reason);
     }
-    m_last_crash_us = now;
-    webkit_web_view_reload(m_webview);
 }
 
 void ShellWindow::handle_load_changed(WebKitLoadEvent event) {

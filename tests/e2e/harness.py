@@ -15,6 +15,7 @@ import json
 import os
 import pathlib
 import shutil
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -83,10 +84,13 @@ class Desktop:
     the stand-in server with a page overlay, and an opener recorder. Everything it started is
     stopped when the with-block ends; its folder is removed unless KORVALUN_E2E_KEEP is set."""
 
-    def __init__(self, pages=None, display=True, opener_schemes=OPENER_SCHEMES):
+    def __init__(self, pages=None, display=True, opener_schemes=OPENER_SCHEMES,
+                 opener_types=()):
         self.pages = dict(pages or {})
         self.with_display = display
         self.opener_schemes = tuple(opener_schemes)
+        # MIME types (such as "text/csv" or "inode/directory") the recorder also handles.
+        self.opener_types = tuple(opener_types)
         self.programs = []
         self._stack = contextlib.ExitStack()
 
@@ -122,9 +126,10 @@ class Desktop:
         bus = desktop.SessionBus()
         self.bus = bus.start()
         self._stack.callback(bus.stop)
+        self._start_path = None
         self.standin = desktop.Standin(ORIGIN, CERT_DIR, [self.overlay], self.root / "standin.log")
         self.standin.start()
-        self._stack.callback(self.standin.stop)
+        self._stack.callback(lambda: self.standin.stop())
 
     def _install_opener_recorder(self):
         """Makes a recorder the default handler of each scheme in opener_schemes; every other
@@ -133,7 +138,7 @@ class Desktop:
         self.opened_path = self.root / "opened.jsonl"
         apps = self.homes["XDG_DATA_HOME"] / "applications"
         apps.mkdir(parents=True)
-        types = ["x-scheme-handler/" + s for s in self.opener_schemes]
+        types = ["x-scheme-handler/" + s for s in self.opener_schemes] + list(self.opener_types)
         (apps / "korvalun-e2e-recorder.desktop").write_text(
             "[Desktop Entry]\nType=Application\nName=KorvaLUN e2e opener recorder\n"
             "Exec=%s %s %s %%u\nMimeType=%s\nNoDisplay=true\n"
@@ -223,12 +228,46 @@ class Desktop:
 
     def set_start(self, path):
         """While path is set, /korvalun and /korvalun/ redirect to it; None ends that."""
+        self._start_path = path
         self.standin.set_start(path)
+
+    # --- the stand-in going away and coming back ----------------------------------------------
+
+    def stop_standin(self):
+        """Stops the stand-in server: its port refuses connections until start_standin()."""
+        self.standin.stop()
+
+    def start_standin(self, cert_dir=None):
+        """Starts the stand-in again on the same port, with the same pages and start path;
+        cert_dir serves another certificate (see untrusted_cert_dir). Earlier reports are gone."""
+        self.standin = desktop.Standin(ORIGIN, cert_dir or CERT_DIR, [self.overlay],
+                                       self.root / "standin.log")
+        self.standin.start()
+        if self._start_path is not None:
+            self.standin.set_start(self._start_path)
+
+    def untrusted_cert_dir(self):
+        """A folder with a fresh certificate for the same host, which the program does not
+        trust (it trusts only the test certificate it was built with)."""
+        folder = self.root / "untrusted-cert"
+        if not (folder / "cert.pem").exists():
+            subprocess.run([str(desktop.HERE / "make-cert"), str(folder)], check=True)
+        return folder
+
+    def answer(self, path, status=200, headers=(), body="", hang=False, length=None):
+        """Makes the stand-in answer path with exactly this; hang=True accepts the request
+        and never answers it; a length above the body's size cuts the answer short."""
+        self.standin.answer(path, status=status, headers=headers, body=body, hang=hang,
+                            length=length)
+
+    def serve(self, path):
+        """Serves path normally again after answer()."""
+        self.standin.serve(path)
 
     def launch(self, start=None, args=(), env=None, name=None):
         """Starts the program; start (a path on the hosted origin) makes /korvalun redirect
         there (see set_start), None serves the demo page. Returns the Program."""
-        self.standin.set_start(start)
+        self.set_start(start)
         program = Program(self, args, env or self.env(),
                           name or "program%d" % (len(self.programs) + 1))
         self.programs.append(program)
@@ -267,6 +306,14 @@ class Desktop:
 
     def screenshot(self, wid, path):
         return desktop.screenshot(self.display, wid, path)
+
+    def key(self, wid, *keys):
+        """Real key presses into the window, e.g. desk.key(wid, "F5") or "alt+Left"."""
+        desktop.key(self.display, wid, *keys)
+
+    def press_button(self, wid, x, y, button):
+        """A real click of mouse button number button (8 back, 9 forward) at (x, y)."""
+        desktop.press_button(self.display, wid, x, y, button)
 
 
 def main():

@@ -214,6 +214,19 @@ class Standin:
         """Makes /korvalun redirect to path (None: serve the demo again)."""
         self._request("POST", "/__control", {"start": path})
 
+    def answer(self, path, status=200, headers=(), body="", hang=False, length=None):
+        """Makes path answer with exactly this (hang: accept and never answer; length: the
+        Content-Length to promise, more than the body to cut the answer short)."""
+        answer = {"path": path, "status": status, "headers": [list(h) for h in headers],
+                  "body": body, "hang": hang}
+        if length is not None:
+            answer["length"] = length
+        self._request("POST", "/__control", {"answer": answer})
+
+    def serve(self, path):
+        """Serves path from the site folders again, after answer()."""
+        self._request("POST", "/__control", {"answer": {"path": path}})
+
 
 # --- X11 reads ---------------------------------------------------------------------------------
 
@@ -337,6 +350,19 @@ def click(display, wid, x, y):
     """A left click at (x, y) inside the window (CSS pixels at scale 1 are window pixels)."""
     x_tool(display, "xdotool", "mousemove", "--window", str(wid), str(int(x)), str(int(y)),
            "click", "1")
+
+
+def key(display, wid, *keys):
+    """Real key presses (XTEST) into the window, after giving it the input focus; keys in
+    xdotool's names, such as "F5", "ctrl+r" or "alt+Left"."""
+    x_tool(display, "xdotool", "windowfocus", "--sync", str(wid))
+    x_tool(display, "xdotool", "key", "--clearmodifiers", *keys)
+
+
+def press_button(display, wid, x, y, button):
+    """A click of mouse button number button (8 and 9 are the side buttons) at (x, y)."""
+    x_tool(display, "xdotool", "mousemove", "--window", str(wid), str(int(x)), str(int(y)),
+           "click", str(int(button)))
 
 
 def screenshot(display, wid, path):

@@ -13,6 +13,11 @@ that tests fill at run time), and it gives test pages a way to talk to the test 
   GET  /__signal?key=K&wait=S  ... for which a page waits (204 when nothing came in time)
   POST /__control              {"start": "/path"} makes /korvalun answer with a redirect to
                                that path; {"start": null} gives the demo back
+  POST /__control              {"answer": {"path": "/p", "status": 502, "headers": [[k, v]],
+                               "body": "text", "hang": false}} makes /p answer exactly that
+                               (no body: an empty answer; "length": N above the body's size
+                               cuts the answer short); "hang": true accepts the request and
+                               never answers it; {"answer": {"path": "/p"}} serves /p again
   GET  /__health               200 once the server is listening
 
 Paths are case-sensitive and served as they are: /korvalun and /korvalun/ both serve
@@ -51,6 +56,7 @@ class Board:
         self._reports = {}
         self._signals = {}
         self.start_path = None
+        self.answers = {}  # path -> canned answer (see /__control)
 
     def add_report(self, key, value):
         with self._cond:
@@ -71,6 +77,24 @@ class Board:
         with self._cond:
             self._signals[key] = value
             self._cond.notify_all()
+
+    def set_answer(self, path, answer):
+        with self._cond:
+            if answer:
+                self.answers[path] = answer
+            else:
+                self.answers.pop(path, None)
+            self._cond.notify_all()
+
+    def answer(self, path):
+        with self._cond:
+            return self.answers.get(path)
+
+    def hold(self, path):
+        """Blocks while path is set to hang: the request is accepted and never answered."""
+        with self._cond:
+            while (self.answers.get(path) or {}).get("hang"):
+                self._cond.wait(1.0)
 
     def signal(self, key, wait):
         deadline = time.monotonic() + wait
@@ -156,6 +180,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if path == "/__control" and isinstance(body, dict):
             if "start" in body:
                 board.start_path = body["start"]
+            if isinstance(body.get("answer"), dict) and "path" in body["answer"]:
+                answer = dict(body["answer"])
+                board.set_answer(answer.pop("path"), answer)
             return self._send(204)
         self._send(404, b"not found\n")
 
@@ -174,9 +201,32 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if path == "/__signal":
             value = board.signal(self._param("key", ""), self._number("wait", 0))
             return self._send(204) if value is None else self._send_json(200, value)
+        answer = board.answer(path)
+        if answer:
+            return self._canned(path, answer)
         if path in ("/korvalun", "/korvalun/") and board.start_path:
             return self._send(302, headers=(("Location", board.start_path),))
         self._serve_file(path)
+
+    def _canned(self, path, answer):
+        if answer.get("hang"):
+            self.server.board.hold(path)
+            self.close_connection = True
+            return None
+        body = answer.get("body", "").encode("utf-8")
+        self.send_response(int(answer.get("status", 200)))
+        for name, value in answer.get("headers", []):
+            self.send_header(name, value)
+        # A length beyond the body promises more than comes: the connection then ends early.
+        length = int(answer.get("length", len(body)))
+        self.send_header("Content-Length", str(length))
+        self.send_header("Cache-Control", "no-store")
+        self.end_headers()
+        if self.command != "HEAD":
+            self.wfile.write(body)
+        if length > len(body):
+            self.close_connection = True
+        return None
 
     def _serve_file(self, path):
         file = self.server.find(urllib.parse.unquote(path))
