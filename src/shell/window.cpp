@@ -3,6 +3,7 @@
 #include "config/build_config.h"
 #include "shell/internal.h"
 #include "shell/page_api.h"
+#include "shell/privacy.h"
 #include "shell/stdapi/stdapi.h"
 #include "support/log.h"
 
@@ -102,6 +103,9 @@ Result<void> ShellWindow::configure_session() {
     const Context& ctx = m_app.context();
     auto dir = m_entry.data_directory ? Result<std::string>(*m_entry.data_directory)
                                       : app_data_dir(ctx.config.identifier);
+    if (dir && !m_entry.incognito) {
+        prepare_private_storage(*dir, ctx.config.identifier);
+    }
     WebKitWebsiteDataManager* data = nullptr;
     if (m_entry.incognito) {
         data = webkit_website_data_manager_new_ephemeral();
@@ -125,7 +129,7 @@ Result<void> ShellWindow::configure_session() {
     // One application, not a browser: a mid-sized cache suits its pages.
     webkit_web_context_set_cache_model(web, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
     if (dir && !m_entry.incognito) {
-        const std::string cookies = *dir + "/cookies";
+        const std::string cookies = *dir + "/" + std::string(cookie_file_name);
         webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(web),
                                                      cookies.c_str(),
                                                      WEBKIT_COOKIE_PERSISTENT_STORAGE_TEXT);

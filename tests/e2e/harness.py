@@ -268,6 +268,26 @@ class Desktop:
     def screenshot(self, wid, path):
         return desktop.screenshot(self.display, wid, path)
 
+    def wait_window(self, name, timeout=START_TIMEOUT):
+        """The id of a visible window titled exactly name (a dialog, say); waits for it."""
+        return desktop.wait_for_window(self.display, name=name, timeout=timeout)
+
+    def windows_named(self, name):
+        """Ids of the visible windows titled exactly name."""
+        return desktop.find_windows(self.display, name)
+
+    def keys(self, wid, *keys):
+        """Gives wid the keyboard focus, then presses each key ("ctrl+f", "Return", ...) as
+        real input (XTEST), the way a user's keyboard does."""
+        desktop.focus(self.display, wid)
+        for key in keys:
+            desktop.x_tool(self.display, "xdotool", "key", "--clearmodifiers", key)
+
+    def type(self, wid, text):
+        """Gives wid the keyboard focus and types text as real key presses."""
+        desktop.focus(self.display, wid)
+        desktop.x_tool(self.display, "xdotool", "type", "--delay", "20", text)
+
 
 def main():
     """Runs the unittest cases of the calling test file, verbosely."""

@@ -339,6 +339,11 @@ def click(display, wid, x, y):
            "click", "1")
 
 
+def focus(display, wid):
+    """Gives the window the keyboard focus (no window manager does it here)."""
+    x_tool(display, "xdotool", "windowfocus", "--sync", str(wid))
+
+
 def screenshot(display, wid, path):
     """Saves the window's content as a PNG (ImageMagick's import)."""
     code, _ = x_tool(display, "import", "-window", str(wid), "png:" + str(path))
