@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/close_guard.h"
 #include "shell/shell.h"
 #include "support/gobject_ptr.h"
 
@@ -64,6 +65,7 @@ class ShellWindow final : public Window {
     GObjectPtr<WebKitUserContentManager> m_content;
     GObjectPtr<WebKitWebContext> m_web_context;
     gint64 m_last_crash_us = 0;
+    std::unique_ptr<CloseGuard> m_close_guard;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
