@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shell/close_guard.h"
+#include "shell/find_bar.h"
 #include "shell/shell.h"
 #include "support/gobject_ptr.h"
 
@@ -66,6 +67,7 @@ class ShellWindow final : public Window {
     GObjectPtr<WebKitWebContext> m_web_context;
     gint64 m_last_crash_us = 0;
     std::unique_ptr<CloseGuard> m_close_guard;
+    std::unique_ptr<FindBar> m_find_bar;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -271,6 +271,7 @@ Result<void> ShellWindow::create() {
     g_signal_connect(m_webview, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);
     m_close_guard = std::make_unique<CloseGuard>(m_app.gtk_app(), m_window, m_webview);
+    m_find_bar = std::make_unique<FindBar>(m_app.gtk_app(), m_window, m_vbox, m_webview);
 
     webkit_web_view_load_uri(m_webview, m_entry.parsed_url->href().c_str());
     if (m_entry.visible) {
@@ -404,6 +405,7 @@ void ShellWindow::handle_load_changed(WebKitLoadEvent event) {
 
 void ShellWindow::handle_destroyed() {
     m_close_guard.reset();
+    m_find_bar.reset();
     if (m_webview != nullptr) {
         g_signal_handlers_disconnect_by_data(m_webview, this);
     }
