@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "config/build_config.h"
+#include "shell/fit.h"
 #include "shell/internal.h"
 #include "shell/page_api.h"
 #include "shell/privacy.h"
@@ -176,7 +177,8 @@ void ShellWindow::install_scripts() {
 void ShellWindow::apply_entry() {
     GtkWindow* w = m_window;
     gtk_window_set_title(w, m_entry.title.c_str());
-    gtk_window_set_default_size(w, m_entry.inner_size.width, m_entry.inner_size.height);
+    const Size first = fit_to_screen(m_entry.inner_size, m_entry.min_inner_size);
+    gtk_window_set_default_size(w, first.width, first.height);
     GdkGeometry hints{};
     int mask = 0;
     if (m_entry.min_inner_size) {

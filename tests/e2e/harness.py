@@ -83,8 +83,10 @@ class Desktop:
     the stand-in server with a page overlay, and an opener recorder. Everything it started is
     stopped when the with-block ends; its folder is removed unless KORVALUN_E2E_KEEP is set."""
 
-    def __init__(self, pages=None, display=True, opener_schemes=OPENER_SCHEMES):
+    def __init__(self, pages=None, display=True, opener_schemes=OPENER_SCHEMES,
+                 screen=(1920, 1080)):
         self.pages = dict(pages or {})
+        self.screen = tuple(screen)
         self.with_display = display
         self.opener_schemes = tuple(opener_schemes)
         self.programs = []
@@ -116,7 +118,7 @@ class Desktop:
 
         self.display = None
         if self.with_display:
-            screen = desktop.Xvfb()
+            screen = desktop.Xvfb(*self.screen)
             self.display = screen.start()
             self._stack.callback(screen.stop)
         bus = desktop.SessionBus()
