@@ -11,6 +11,7 @@
 
 #include "shell/close_guard.h"
 #include "shell/find_bar.h"
+#include "shell/permissions.h"
 #include "shell/shell.h"
 #include "support/gobject_ptr.h"
 
@@ -68,6 +69,8 @@ class ShellWindow final : public Window {
     gint64 m_last_crash_us = 0;
     std::unique_ptr<CloseGuard> m_close_guard;
     std::unique_ptr<FindBar> m_find_bar;
+    std::unique_ptr<Permissions> m_permissions;
+    std::optional<std::string> m_data_dir;  // where web data is kept on disk, if anywhere
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -106,6 +106,7 @@ Result<void> ShellWindow::configure_session() {
                                       : app_data_dir(ctx.config.identifier);
     if (dir && !m_entry.incognito) {
         prepare_private_storage(*dir, ctx.config.identifier);
+        m_data_dir = *dir;
     }
     WebKitWebsiteDataManager* data = nullptr;
     if (m_entry.incognito) {
@@ -274,6 +275,9 @@ Result<void> ShellWindow::create() {
     g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);
     m_close_guard = std::make_unique<CloseGuard>(m_app.gtk_app(), m_window, m_webview);
     m_find_bar = std::make_unique<FindBar>(m_app.gtk_app(), m_window, m_vbox, m_webview);
+    m_permissions =
+        std::make_unique<Permissions>(m_app.gtk_app(), m_window, m_webview, m_web_context.get(),
+                                      m_data_dir, m_entry.parsed_url->href());
 
     webkit_web_view_load_uri(m_webview, m_entry.parsed_url->href().c_str());
     if (m_entry.visible) {
@@ -408,6 +412,7 @@ void ShellWindow::handle_load_changed(WebKitLoadEvent event) {
 void ShellWindow::handle_destroyed() {
     m_close_guard.reset();
     m_find_bar.reset();
+    m_permissions.reset();
     if (m_webview != nullptr) {
         g_signal_handlers_disconnect_by_data(m_webview, this);
     }
