@@ -7,6 +7,7 @@
 #include "shell/graphics.h"
 #include "shell/internal.h"
 #include "shell/privacy.h"
+#include "shell/wayland_socket.h"
 
 namespace korvalun::shell {
 namespace {
@@ -136,6 +137,9 @@ Result<void> ShellApplication::run() {
         return fail(std::string("cannot open a display (DISPLAY=") +
                     (display != nullptr ? display : "unset") +
                     "): the desktop toolkit did not start");
+    }
+    if (auto checked = use_wayland_socket_the_engine_reaches(); !checked) {
+        return checked;
     }
     // Set once the toolkit has started, which would otherwise derive a capitalised class.
     gdk_set_program_class(id.c_str());

@@ -15,6 +15,7 @@ import json
 import os
 import pathlib
 import shutil
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -84,8 +85,10 @@ class Desktop:
     stopped when the with-block ends; its folder is removed unless KORVALUN_E2E_KEEP is set."""
 
     def __init__(self, pages=None, display=True, opener_schemes=OPENER_SCHEMES,
-                 screen=(1920, 1080)):
+                 screen=(1920, 1080), wayland=False):
         self.pages = dict(pages or {})
+        self.with_wayland = wayland
+        self.wayland_socket = None
         self.screen = tuple(screen)
         self.with_display = display
         self.opener_schemes = tuple(opener_schemes)
@@ -121,6 +124,11 @@ class Desktop:
             screen = desktop.Xvfb(*self.screen)
             self.display = screen.start()
             self._stack.callback(screen.stop)
+        if self.with_wayland:
+            compositor = desktop.Weston(self.homes["XDG_RUNTIME_DIR"], *self.screen,
+                                        log=self.root / "weston.log")
+            self.wayland_socket = compositor.start()
+            self._stack.callback(compositor.stop)
         bus = desktop.SessionBus()
         self.bus = bus.start()
         self._stack.callback(bus.stop)
@@ -219,6 +227,9 @@ class Desktop:
         """The environment the program runs in (display=False leaves DISPLAY unset)."""
         env = desktop.program_env(os.environ, self.display if display else None, self.bus,
                                   self.homes)
+        if self.wayland_socket:
+            env.pop("DISPLAY", None)
+            env.update(GDK_BACKEND="wayland", WAYLAND_DISPLAY=self.wayland_socket)
         env["XDG_DATA_DIRS"] = str(self.system_data)
         env["XDG_CONFIG_DIRS"] = str(self.root / "system-config")
         return env
@@ -273,6 +284,15 @@ class Desktop:
     def wait_window(self, name, timeout=START_TIMEOUT):
         """The id of a visible window titled exactly name (a dialog, say); waits for it."""
         return desktop.wait_for_window(self.display, name=name, timeout=timeout)
+
+    def activate(self, action):
+        """Activates one of the program's application actions ("quit") over the session bus,
+        as a desktop shell's menu does: GtkApplication offers them there."""
+        subprocess.run(["gdbus", "call", "--session", "--dest", APP_ID,
+                        "--object-path", "/" + APP_ID.replace(".", "/"),
+                        "--method", "org.gtk.Actions.Activate", action, "[]", "{}"],
+                       env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.bus),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
 
     def windows_named(self, name):
         """Ids of the visible windows titled exactly name."""
