@@ -7,6 +7,8 @@
 #include "shell/graphics.h"
 #include "shell/internal.h"
 #include "shell/std_commands.h"
+#include "shell/privacy.h"
+#include "shell/wayland_socket.h"
 
 namespace korvalun::shell {
 namespace {
@@ -160,14 +162,19 @@ Result<void> ShellApplication::run() {
     // The X11 class and the Wayland application id both follow the identifier, so the
     // desktop entry's StartupWMClass matches what the window reports.
     g_set_prgname(id.c_str());
+    redirect_library_caches(id);
     if (gtk_init_check(nullptr, nullptr) == FALSE) {
         const char* display = g_getenv("DISPLAY");
         return fail(std::string("cannot open a display (DISPLAY=") +
                     (display != nullptr ? display : "unset") +
                     "): the desktop toolkit did not start");
     }
+    if (auto checked = use_wayland_socket_the_engine_reaches(); !checked) {
+        return checked;
+    }
     // Set once the toolkit has started, which would otherwise derive a capitalised class.
     gdk_set_program_class(id.c_str());
+    keep_out_of_recent_files();
     const char* app_id = m_context.config.register_app_id && g_application_id_is_valid(id.c_str())
                              ? id.c_str()
                              : nullptr;

@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "shell/gobject_ptr.h"
+#include "shell/close_guard.h"
+#include "shell/find_bar.h"
+#include "shell/permissions.h"
 #include "shell/shell.h"
 #include "shell/stdapi/state.h"
 
@@ -74,6 +77,12 @@ class ShellWindow final : public Window {
     GObjectPtr<WebKitWebContext> m_web_context;
     std::unique_ptr<PageChrome> m_chrome;  // failure page, progress, downloads, keys
     stdapi::WebviewState m_page;
+    gint64 m_last_crash_us = 0;
+    std::unique_ptr<CloseGuard> m_close_guard;
+    std::unique_ptr<FindBar> m_find_bar;
+    std::unique_ptr<Permissions> m_permissions;
+    std::optional<std::string> m_data_dir;  // where web data is kept on disk, if anywhere
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 class ShellApplication final : public Application {

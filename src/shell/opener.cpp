@@ -1,4 +1,5 @@
 #include "shell/opener.h"
+#include "shell/privacy.h"
 
 #include <gio/gio.h>
 
@@ -85,10 +86,12 @@ std::string describe(const GError& error, const std::string& address) {
 }  // namespace
 
 Result<void> open_with_default_app(const std::string& address) {
-    // No launch context: this runs on a pool thread, where no display object may be touched,
-    // and GIO starts the handler itself (or through D-Bus activation), never through a shell.
+    // A plain launch context, not the display's: this runs on a pool thread, where no display
+    // object may be touched, and GIO starts the handler itself (or through D-Bus activation),
+    // never through a shell. The context keeps our cache redirections out of the handler.
+    g_autoptr(GAppLaunchContext) context = launch_context_for_other_programs();
     g_autoptr(GError) error = nullptr;
-    if (g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error)) {
+    if (g_app_info_launch_default_for_uri(address.c_str(), context, &error)) {
         return {};
     }
     if (error == nullptr) {

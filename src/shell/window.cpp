@@ -1,8 +1,10 @@
 #include <cstring>
 
+#include "shell/fit.h"
 #include "shell/internal.h"
 #include "shell/page_api.h"
 #include "shell/page_chrome.h"
+#include "shell/privacy.h"
 #include "support/log.h"
 
 namespace korvalun::shell {
@@ -96,6 +98,10 @@ Result<void> ShellWindow::configure_session() {
     const Context& ctx = m_app.context();
     auto dir = m_entry.data_directory ? Result<std::string>(*m_entry.data_directory)
                                       : app_data_dir(ctx.config.identifier);
+    if (dir && !m_entry.incognito) {
+        prepare_private_storage(*dir, ctx.config.identifier);
+        m_data_dir = *dir;
+    }
     g_autoptr(WebKitWebsiteDataManager) data = nullptr;
     if (m_entry.incognito) {
         data = webkit_website_data_manager_new_ephemeral();
@@ -116,7 +122,7 @@ Result<void> ShellWindow::configure_session() {
     // One application, not a browser: a mid-sized cache suits its pages.
     webkit_web_context_set_cache_model(web, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
     if (dir && !m_entry.incognito) {
-        const std::string cookies = *dir + "/cookies";
+        const std::string cookies = *dir + "/" + std::string(cookie_file_name);
         webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(web),
                                                      cookies.c_str(),
                                                      WEBKIT_COOKIE_PERSISTENT_STORAGE_TEXT);
@@ -160,7 +166,8 @@ void ShellWindow::install_scripts() {
 void ShellWindow::apply_entry() {
     GtkWindow* w = m_window;
     gtk_window_set_title(w, m_entry.title.c_str());
-    gtk_window_set_default_size(w, m_entry.inner_size.width, m_entry.inner_size.height);
+    const Size first = fit_to_screen(m_entry.inner_size, m_entry.min_inner_size);
+    gtk_window_set_default_size(w, first.width, first.height);
     GdkGeometry hints{};
     int mask = 0;
     if (m_entry.min_inner_size) {
@@ -261,6 +268,11 @@ Result<void> ShellWindow::create() {
     g_signal_connect(m_webview, "web-process-terminated", G_CALLBACK(on_terminated), this);
     g_signal_connect(m_webview, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);
+    m_close_guard = std::make_unique<CloseGuard>(m_app.gtk_app(), m_window, m_webview);
+    m_find_bar = std::make_unique<FindBar>(m_app.gtk_app(), m_window, m_vbox, m_webview);
+    m_permissions =
+        std::make_unique<Permissions>(m_app.gtk_app(), m_window, m_webview, m_web_context.get(),
+                                      m_data_dir, m_entry.parsed_url->href());
 
     webkit_web_view_load_uri(m_webview, m_entry.parsed_url->href().c_str());
     if (m_entry.visible) {
@@ -390,6 +402,9 @@ void ShellWindow::handle_load_changed(WebKitLoadEvent event) {
 }
 
 void ShellWindow::handle_destroyed() {
+    m_close_guard.reset();
+    m_find_bar.reset();
+    m_permissions.reset();
     if (m_webview != nullptr) {
         g_signal_handlers_disconnect_by_data(m_webview, this);
     }

@@ -85,8 +85,11 @@ class Desktop:
     stopped when the with-block ends; its folder is removed unless KORVALUN_E2E_KEEP is set."""
 
     def __init__(self, pages=None, display=True, opener_schemes=OPENER_SCHEMES,
-                 opener_types=()):
+                 opener_types=(), screen=(1920, 1080), wayland=False):
         self.pages = dict(pages or {})
+        self.with_wayland = wayland
+        self.wayland_socket = None
+        self.screen = tuple(screen)
         self.with_display = display
         self.opener_schemes = tuple(opener_schemes)
         # MIME types (such as "text/csv" or "inode/directory") the recorder also handles.
@@ -120,9 +123,14 @@ class Desktop:
 
         self.display = None
         if self.with_display:
-            screen = desktop.Xvfb()
+            screen = desktop.Xvfb(*self.screen)
             self.display = screen.start()
             self._stack.callback(screen.stop)
+        if self.with_wayland:
+            compositor = desktop.Weston(self.homes["XDG_RUNTIME_DIR"], *self.screen,
+                                        log=self.root / "weston.log")
+            self.wayland_socket = compositor.start()
+            self._stack.callback(compositor.stop)
         bus = desktop.SessionBus()
         self.bus = bus.start()
         self._stack.callback(bus.stop)
@@ -222,6 +230,9 @@ class Desktop:
         """The environment the program runs in (display=False leaves DISPLAY unset)."""
         env = desktop.program_env(os.environ, self.display if display else None, self.bus,
                                   self.homes)
+        if self.wayland_socket:
+            env.pop("DISPLAY", None)
+            env.update(GDK_BACKEND="wayland", WAYLAND_DISPLAY=self.wayland_socket)
         env["XDG_DATA_DIRS"] = str(self.system_data)
         env["XDG_CONFIG_DIRS"] = str(self.root / "system-config")
         return env
@@ -314,6 +325,31 @@ class Desktop:
     def press_button(self, wid, x, y, button):
         """A real click of mouse button number button (8 back, 9 forward) at (x, y)."""
         desktop.press_button(self.display, wid, x, y, button)
+
+    def wait_window(self, name, timeout=START_TIMEOUT):
+        """The id of a visible window titled exactly name (a dialog, say); waits for it."""
+        return desktop.wait_for_window(self.display, name=name, timeout=timeout)
+
+    def activate(self, action):
+        """Activates one of the program's application actions ("quit") over the session bus,
+        as a desktop shell's menu does: GtkApplication offers them there."""
+        subprocess.run(["gdbus", "call", "--session", "--dest", APP_ID,
+                        "--object-path", "/" + APP_ID.replace(".", "/"),
+                        "--method", "org.gtk.Actions.Activate", action, "[]", "{}"],
+                       env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.bus),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+
+    def windows_named(self, name):
+        """Ids of the visible windows titled exactly name."""
+        return desktop.find_windows(self.display, name)
+
+    # Both spellings read naturally at the call site; one definition.
+    keys = key
+
+    def type(self, wid, text):
+        """Gives wid the keyboard focus and types text as real key presses."""
+        desktop.focus(self.display, wid)
+        desktop.x_tool(self.display, "xdotool", "type", "--delay", "20", text)
 
 
 def main():

@@ -126,6 +126,45 @@ class Xvfb:
             self.process.stop()
 
 
+class Weston:
+    """A headless Wayland compositor (Debian's weston) with a socket in runtime_dir."""
+
+    def __init__(self, runtime_dir, width=1920, height=1080, log=None):
+        self.runtime_dir = pathlib.Path(runtime_dir)
+        self.width, self.height = width, height
+        self.log = log
+        self.process = None
+        self.socket = "wayland-korvalun-e2e"
+
+    def start(self, timeout=30):
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith(("WAYLAND_", "DISPLAY", "XDG_RUNTIME_DIR"))}
+        env["XDG_RUNTIME_DIR"] = str(self.runtime_dir)
+        out = open(self.log, "wb") if self.log else subprocess.DEVNULL
+        try:
+            self.process = Process(["weston", "--backend=headless-backend.so",
+                                    "--socket=" + self.socket, "--idle-time=0",
+                                    "--width=%d" % self.width, "--height=%d" % self.height],
+                                   env=env, stdout=out, stderr=out)
+        except FileNotFoundError:
+            raise Failure("weston is not installed (Debian package weston)") from None
+        finally:
+            if out is not subprocess.DEVNULL:
+                out.close()
+        path = self.runtime_dir / self.socket
+
+        def ready():
+            if self.process.poll() is not None:
+                raise Failure("weston ended at start (see %s)" % self.log)
+            return path.exists()
+        wait_until(ready, timeout, what="weston's socket " + str(path))
+        return self.socket
+
+    def stop(self):
+        if self.process:
+            self.process.stop()
+
+
 class SessionBus:
     """A private D-Bus session bus, so that GtkApplication can register its id."""
 
@@ -352,10 +391,15 @@ def click(display, wid, x, y):
            "click", "1")
 
 
+def focus(display, wid):
+    """Gives the window the keyboard focus (no window manager does it here)."""
+    x_tool(display, "xdotool", "windowfocus", "--sync", str(wid))
+
+
 def key(display, wid, *keys):
     """Real key presses (XTEST) into the window, after giving it the input focus; keys in
     xdotool's names, such as "F5", "ctrl+r" or "alt+Left"."""
-    x_tool(display, "xdotool", "windowfocus", "--sync", str(wid))
+    focus(display, wid)
     x_tool(display, "xdotool", "key", "--clearmodifiers", *keys)
 
 

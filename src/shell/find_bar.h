@@ -1,0 +1,38 @@
+#pragma once
+
+// Find in page: Ctrl+F opens a bar above the page; Enter and Shift+Enter go to the next and
+// the previous match, the bar shows how many there are, Escape closes it.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+namespace korvalun::shell {
+
+// The bar's count of matches for the text searched.
+[[nodiscard]] std::string match_count_text(unsigned matches);
+
+class FindBar {
+  public:
+    // Puts the bar at the top of box, above the webview, and adds the window's "find" action.
+    FindBar(GtkApplication* app, GtkWindow* window, GtkBox* box, WebKitWebView* view);
+    ~FindBar();
+    FindBar(const FindBar&) = delete;
+    FindBar& operator=(const FindBar&) = delete;
+
+    void open();
+    void close();
+    void search();
+    void next();
+    void previous();
+    void show_count(unsigned matches);
+
+  private:
+    WebKitWebView* m_view;
+    WebKitFindController* m_find;
+    GtkSearchBar* m_bar;
+    GtkEntry* m_entry;
+    GtkLabel* m_count;
+};
+
+}  // namespace korvalun::shell
