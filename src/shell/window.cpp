@@ -4,6 +4,7 @@
 #include "shell/internal.h"
 #include "shell/page_api.h"
 #include "shell/stdapi/stdapi.h"
+#include "shell/user_input.h"
 #include "support/log.h"
 
 namespace korvalun::shell {
@@ -260,6 +261,7 @@ Result<void> ShellWindow::create() {
     gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_vbox));
     apply_entry();
 
+    watch_user_input(m_webview);
     g_signal_connect(m_webview, "notify::title", G_CALLBACK(on_title), this);
     g_signal_connect(m_webview, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(m_webview, "create", G_CALLBACK(on_create), this);
@@ -345,16 +347,21 @@ bool ShellWindow::handle_policy(WebKitPolicyDecision* decision, WebKitPolicyDeci
         webkit_policy_decision_ignore(decision);
         return true;
     }
+    const Initiator initiator = initiator_of(m_webview, action);
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-        const NewWindowAnswer answer =
-            m_on_new_window ? m_on_new_window(*target, WindowFeatures{}) : NewWindowAnswer::deny;
+        const NewWindowAnswer answer = m_on_new_window
+                                           ? m_on_new_window(*target, WindowFeatures{}, initiator)
+                                           : NewWindowAnswer::deny;
         if (answer != NewWindowAnswer::deny) {
             log::warn(log_target, "only one window is supported; the request was denied");
         }
         webkit_policy_decision_ignore(decision);
         return true;
     }
-    if (m_on_navigation && m_on_navigation(*target)) {
+    if (m_on_navigation && m_on_navigation(*target, initiator)) {
+        if (UserInput* input = user_input(m_webview)) {
+            input->load_went_ahead(initiator, g_get_monotonic_time());
+        }
         webkit_policy_decision_use(decision);
     } else {
         webkit_policy_decision_ignore(decision);
@@ -371,7 +378,8 @@ void ShellWindow::handle_create(WebKitNavigationAction* action) {
     if (!target || !m_on_new_window) {
         return;
     }
-    if (m_on_new_window(*target, WindowFeatures{}) != NewWindowAnswer::deny) {
+    if (m_on_new_window(*target, WindowFeatures{}, initiator_of(m_webview, action)) !=
+        NewWindowAnswer::deny) {
         log::warn(log_target, "only one window is supported; the request was denied");
     }
 }

@@ -1,6 +1,6 @@
 """Stress and faults in the real program: a hundred storage reports at once; malformed,
 huge and deeply nested bridge messages; a storage walk over a tree that changes under it;
-two hundred external links in a burst; the web process killed from outside. After each the
+two hundred external links clicked by script; the web process killed from outside. After each the
 program still runs and the page still gets answers."""
 
 import os
@@ -222,12 +222,11 @@ class StressTest(unittest.TestCase):
                         thread.join()
                 self.assertEqual(result["resolved"], 30, result["other"])
 
-            with self.subTest("two hundred external links in a burst"):
+            with self.subTest("two hundred external links clicked by script in a burst"):
                 self.assertEqual(page.run("links")["clicked"], LINKS)
-                opened = harness.wait_until(lambda: len(desk.opened()) >= LINKS and desk.opened(),
-                                            180, interval=0.5, what="%d launches" % LINKS)
-                self.assertEqual(sorted(opened), sorted(BURST))
                 self.assertIn("resolved", page.run("ping"), "the window still answers")
+                time.sleep(2)
+                self.assertEqual(desk.opened(), [], "a script's clicks launch nothing")
 
             self.assertTrue(app.running())
             self.assertEqual(app.close(), 0)

@@ -14,6 +14,9 @@ that tests fill at run time), and it gives test pages a way to talk to the test 
   POST /__control              {"start": "/path"} makes /korvalun answer with a redirect to
                                that path; {"start": null} gives the demo back
   GET  /__health               200 once the server is listening
+  GET  /__redirect?to=U&status=S
+                               answers S (default 302) with Location U
+  GET  /__refresh?to=U         answers an empty page with the header "Refresh: 0; url=U"
 
 Paths are case-sensitive and served as they are: /korvalun and /korvalun/ both serve
 site/korvalun/index.html without a redirect, so a test sees exactly the path it asked for.
@@ -174,6 +177,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if path == "/__signal":
             value = board.signal(self._param("key", ""), self._number("wait", 0))
             return self._send(204) if value is None else self._send_json(200, value)
+        if path == "/__redirect":
+            status = self._param("status", "302")
+            status = int(status) if status in ("301", "302", "303", "307", "308") else 302
+            return self._send(status, headers=(("Location", self._param("to", "/")),))
+        if path == "/__refresh":
+            return self._send(200, b"", "text/html; charset=utf-8",
+                              headers=(("Refresh", "0; url=" + self._param("to", "/")),))
         if path in ("/korvalun", "/korvalun/") and board.start_path:
             return self._send(302, headers=(("Location", board.start_path),))
         self._serve_file(path)
