@@ -1,5 +1,7 @@
 #include "shell/user_input.h"
 
+#include "support/log.h"
+
 namespace korvalun::shell {
 namespace {
 
@@ -26,6 +28,17 @@ void on_load_changed(WebKitWebView* /*view*/, WebKitLoadEvent event, gpointer da
     }
 }
 
+// A page that prints by itself, in a loop if it likes, would put a modal dialog in the
+// user's way again and again; a print that the user's press asked for goes ahead.
+gboolean on_print(WebKitWebView* /*view*/, WebKitPrintOperation* /*operation*/,
+                  gpointer data) noexcept {
+    if (static_cast<UserInput*>(data)->take_press_for_print(g_get_monotonic_time())) {
+        return FALSE;  // the engine shows its dialog
+    }
+    log::warn("app_lib", "The page asked to print without the user's act; not printing");
+    return TRUE;
+}
+
 void destroy_record(gpointer data) noexcept {
     delete static_cast<UserInput*>(data);
 }
@@ -35,6 +48,15 @@ void destroy_record(gpointer data) noexcept {
 void UserInput::pressed(gint64 now_us) {
     m_press_us = now_us;
     m_press_unused = true;
+    m_print_unused = true;
+}
+
+bool UserInput::take_press_for_print(gint64 now_us) {
+    if (!m_print_unused || !handling_press(now_us, press_window_us)) {
+        return false;
+    }
+    m_print_unused = false;
+    return true;
 }
 
 bool UserInput::handling_press(gint64 now_us, gint64 within_us) const {
@@ -46,13 +68,13 @@ Initiator UserInput::classify(WebKitNavigationAction* action, gint64 now_us) {
         return Initiator::page;
     }
     switch (webkit_navigation_action_get_navigation_type(action)) {
-    case WEBKIT_NAVIGATION_TYPE_RELOAD:
-    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
-    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
-        // Reloads, retries and history moves repeat what was there; they ask for nothing new.
-        return Initiator::page;
-    default:
-        break;
+        case WEBKIT_NAVIGATION_TYPE_RELOAD:
+        case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
+        case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
+            // Reloads, retries and history moves repeat what was there; they ask for nothing new.
+            return Initiator::page;
+        default:
+            break;
     }
     if (webkit_navigation_action_is_redirect(action) != FALSE) {
         if (now_us < m_user_load_until_us) {
@@ -91,6 +113,7 @@ void watch_user_input(WebKitWebView* view) {
     g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), record);
     g_signal_connect(view, "key-press-event", G_CALLBACK(on_key_press), record);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), record);
+    g_signal_connect(view, "print", G_CALLBACK(on_print), record);
 }
 
 UserInput* user_input(WebKitWebView* view) {

@@ -27,14 +27,18 @@ class UserInput {
     // The navigation went ahead: if the user started it, a redirect of it is the user's too.
     void load_went_ahead(Initiator initiator, gint64 now_us);
     void document_committed();
+    // True once for each fresh press: the print dialog opens at most once for it.
+    [[nodiscard]] bool take_press_for_print(gint64 now_us);
 
   private:
     gint64 m_press_us = 0;
     bool m_press_unused = false;
+    bool m_print_unused = false;
     gint64 m_user_load_until_us = 0;
 };
 
-// Starts recording the presses and loads of the webview; the record lives with it.
+// Starts recording the presses and loads of the webview, and lets the page open the print
+// dialog only at a press; the record lives with the webview.
 void watch_user_input(WebKitWebView* view);
 // The webview's record, or nullptr when it is not watched.
 [[nodiscard]] UserInput* user_input(WebKitWebView* view);

@@ -2,7 +2,8 @@
 clicks, window.open in every form, redirects of loads it started, refresh headers, objects,
 embeds and frames (sandboxed or not, over several loads) launch nothing, while the user's
 own click still launches once, a redirect of a load the user started included; a flood of
-real clicks launches only a few; a mail link leaves without the fields that attach files."""
+real clicks launches only a few; a mail link leaves without the fields that attach files;
+a page that prints by itself opens no dialog."""
 
 import json
 import time
@@ -10,6 +11,7 @@ import unittest
 import urllib.parse
 
 import harness
+from test_links import top_level_windows
 
 PAGE = "/korvalun/e2e/hostile.html"
 FRAMED = "/korvalun/e2e/hostile-framed.html"
@@ -35,6 +37,8 @@ LINKS = {
     "mail": MAIL,
     "repeat": REPEATED,
 }
+# Buttons that the driver clicks for real.
+BUTTONS = {}
 
 # What the page does by itself: each command's script runs without any user input.
 SCRIPTED = {
@@ -76,6 +80,10 @@ SCRIPTED = {
       add("iframe", { src: "%(f)s/korvalun/e2e/x.html" });
       add("object", { data: e + "/object", width: 10, height: 10 });
       add("embed", { src: e + "/embed", width: 10, height: 10 });""",
+    "print": """
+      window.print();
+      let n = 0;
+      const loop = setInterval(() => { window.print(); if (++n === 5) clearInterval(loop); }, 100);""",
 }
 SCRIPTED = {name: body % {"e": ELSEWHERE, "f": FOREIGN,
                           "r302": json.dumps(redirect(ELSEWHERE + "/302")),
@@ -84,7 +92,7 @@ SCRIPTED = {name: body % {"e": ELSEWHERE, "f": FOREIGN,
 
 HOSTILE_PAGE = """<!doctype html>
 <html><head><meta charset="utf-8"><title>Hostile</title><script src="/standin.js"></script>
-<style>body { margin: 0; font: 20px sans-serif; } a { display: block; height: 40px;
+<style>body { margin: 0; font: 20px sans-serif; } a, button { display: block; height: 40px;
 width: 300px; margin: 4px; } iframe, object, embed { width: 10px; height: 10px; }</style>
 </head><body>%(links)s
 <script>
@@ -102,7 +110,7 @@ const commands = {
 };
 window.addEventListener("load", async function () {
   const places = {};
-  for (const a of document.querySelectorAll("body > a")) {
+  for (const a of document.querySelectorAll("body > a, body > button")) {
     const r = a.getBoundingClientRect();
     places[a.id] = [Math.round(r.left + 20), Math.round(r.top + r.height / 2)];
   }
@@ -114,8 +122,10 @@ window.addEventListener("load", async function () {
   }
 });
 </script></body></html>
-""" % {"links": "\n".join('<a id="%s" href="%s">%s</a>' % (k, v.replace("&", "&amp;"), k)
-                         for k, v in LINKS.items()),
+""" % {"links": "\n".join(['<a id="%s" href="%s">%s</a>' % (k, v.replace("&", "&amp;"), k)
+                          for k, v in LINKS.items()]
+                         + ['<button id="%s" onclick="%s">%s</button>' % (k, v, k)
+                            for k, v in BUTTONS.items()]),
        "commands": "\n".join("  %s() {%s\n  }," % (k, v) for k, v in SCRIPTED.items())}
 
 # A page with a frame of another origin in its markup, which reloads itself a few times.
@@ -175,6 +185,8 @@ class HostileLaunchesTest(unittest.TestCase):
                     time.sleep(QUIET)
                     page.command("ping")
                     self.assertEqual(desk.opened(), [])
+                    self.assertEqual(top_level_windows(desk), [wid], "no dialog, no window")
+
 
             expected = []
             for link, address in (("foreign", REAL), ("via-redirect", REDIRECTED),
