@@ -2,6 +2,7 @@
 
 #include "config/build_config.h"
 #include "shell/internal.h"
+#include "shell/network_process.h"
 #include "shell/page_api.h"
 #include "shell/stdapi/stdapi.h"
 #include "shell/user_input.h"
@@ -131,7 +132,18 @@ Result<void> ShellWindow::configure_session() {
                                                      cookies.c_str(),
                                                      WEBKIT_COOKIE_PERSISTENT_STORAGE_TEXT);
     }
-    const std::string& pem = ctx.config.trusted_test_certificate_pem;
+    if (auto trusted = trust_test_certificate(); !trusted) {
+        return trusted;
+    }
+    // Start resolving the hosted host while the window is still being built.
+    if (m_entry.parsed_url && !m_entry.parsed_url->hostname().empty()) {
+        webkit_web_context_prefetch_dns(web, m_entry.parsed_url->hostname().c_str());
+    }
+    return {};
+}
+
+Result<void> ShellWindow::trust_test_certificate() {
+    const std::string& pem = m_app.context().config.trusted_test_certificate_pem;
     if (!pem.empty() && m_entry.parsed_url) {
         GError* error = nullptr;
         GTlsCertificate* cert = g_tls_certificate_new_from_pem(pem.c_str(), -1, &error);
@@ -140,13 +152,9 @@ Result<void> ShellWindow::configure_session() {
             g_clear_error(&error);
             return fail("the trusted test certificate is not valid: " + message);
         }
-        webkit_web_context_allow_tls_certificate_for_host(web, cert,
+        webkit_web_context_allow_tls_certificate_for_host(m_web_context.get(), cert,
                                                           m_entry.parsed_url->hostname().c_str());
         g_object_unref(cert);
-    }
-    // Start resolving the hosted host while the window is still being built.
-    if (m_entry.parsed_url && !m_entry.parsed_url->hostname().empty()) {
-        webkit_web_context_prefetch_dns(web, m_entry.parsed_url->hostname().c_str());
     }
     return {};
 }
@@ -262,6 +270,7 @@ Result<void> ShellWindow::create() {
     apply_entry();
 
     watch_user_input(m_webview);
+    watch_network_process(m_webview, [this] { (void)trust_test_certificate(); });
     g_signal_connect(m_webview, "notify::title", G_CALLBACK(on_title), this);
     g_signal_connect(m_webview, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(m_webview, "create", G_CALLBACK(on_create), this);

@@ -147,8 +147,9 @@ def churn(root, stop, deadline):
         n += 1
 
 
-def web_processes(pid):
-    """Pids of the WebKitWebProcess processes below pid."""
+def web_processes(pid, name="WebKitWebProces"):
+    """Pids of the WebKitWebProcess processes below pid (or of those whose name, as the kernel
+    cuts it to 15 bytes, begins with name)."""
     children = {}
     for entry in pathlib.Path("/proc").iterdir():
         if entry.name.isdigit():
@@ -167,7 +168,7 @@ def web_processes(pid):
                 comm = (pathlib.Path("/proc") / str(child) / "comm").read_text().strip()
             except OSError:
                 continue
-            if comm.startswith("WebKitWebProces"):
+            if comm.startswith(name):
                 found.append(child)
     return found
 
