@@ -1,5 +1,7 @@
 #include "external_links/external_links.h"
 
+#include <chrono>
+
 #include "shell/opener.h"
 #include "shell/tasks.h"
 
@@ -7,15 +9,25 @@
 namespace korvalun::external_links {
 
 Launcher default_launcher() {
+    // One budget for the whole program: the navigation and the new-window handlers draw on
+    // the same few launches.
+    static const auto budget = std::make_shared<LaunchBudget>();
     return Launcher{
         .spawn =
             [](std::function<void()> job) { return shell::tasks::spawn_blocking(std::move(job)); },
         .open = [](const std::string& address) { return shell::open_with_default_app(address); },
+        .clock =
+            [] {
+                return std::int64_t{std::chrono::duration_cast<std::chrono::microseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count()};
+            },
+        .budget = budget,
     };
 }
 
-void open(const url::Url& target) {
-    open(target, default_launcher());
+void open(const url::Url& target, shell::Initiator initiator) {
+    open(target, initiator, default_launcher());
 }
 
 shell::NavigationHandler make_navigation_handler(url::Origin trusted) {

@@ -10,6 +10,10 @@ namespace {
 
 constexpr std::string_view blocked_message =
     "Blocked external link with unsupported scheme or credentials";
+constexpr std::string_view not_asked_message =
+    "External link not opened: the user did not ask for it";
+constexpr std::string_view too_many_message =
+    "External link not opened: too many links were opened at once";
 constexpr std::string_view launch_failed_prefix = "Could not open external link: ";
 
 // Compared with the parsed scheme, which the parser has already lowered: "MAILTO:" arrives as
@@ -63,28 +67,40 @@ bool is_internal(const url::Url& target, const url::Origin& trusted) {
     return !target.has_credentials();
 }
 
-void open(const url::Url& target, const Launcher& launcher) {
+void open(const url::Url& target, shell::Initiator initiator, const Launcher& launcher) {
     if (!is_external_scheme(target.scheme()) || target.has_credentials()) {
         log::warn(log_target, blocked_message);
         return;
     }
-    launch(target.href(), launcher);
+    // A page may load frames, redirect or click its own links as often as it likes; only what
+    // the user asked for reaches the desktop, and never in a flood.
+    if (initiator != shell::Initiator::user) {
+        log::warn(log_target, not_asked_message);
+        return;
+    }
+    if (launcher.budget && launcher.clock && !launcher.budget->take(launcher.clock())) {
+        log::warn(log_target, too_many_message);
+        return;
+    }
+    launch(handed_on_text(target), launcher);
 }
 
 shell::NavigationHandler make_navigation_handler(url::Origin trusted, Launcher launcher) {
-    return [trusted = std::move(trusted), launcher = std::move(launcher)](const url::Url& target) {
+    return [trusted = std::move(trusted), launcher = std::move(launcher)](
+               const url::Url& target, shell::Initiator initiator) {
         if (is_internal(target, trusted)) {
             return true;
         }
-        open(target, launcher);
+        open(target, initiator, launcher);
         return false;
     };
 }
 
 shell::NewWindowHandler make_new_window_handler(Launcher launcher) {
     // The features are taken by value and released on return: no window is ever made for them.
-    return [launcher = std::move(launcher)](const url::Url& target, shell::WindowFeatures) {
-        open(target, launcher);
+    return [launcher = std::move(launcher)](const url::Url& target, shell::WindowFeatures,
+                                            shell::Initiator initiator) {
+        open(target, initiator, launcher);
         return shell::NewWindowAnswer::deny;
     };
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "shell/environment_check.h"
 #include "shell/graphics.h"
 #include "shell/internal.h"
 #include "shell/std_commands.h"
@@ -157,8 +158,12 @@ void ShellApplication::stop_with(Error error) noexcept {
 }
 
 Result<void> ShellApplication::run() {
-    apply_graphics_workarounds();
     const std::string& id = m_context.config.identifier;
+    // Before the toolkit and the engine: they would only assert on what is checked here.
+    if (auto usable = check_environment(id); !usable) {
+        return usable;
+    }
+    apply_graphics_workarounds();
     // The X11 class and the Wayland application id both follow the identifier, so the
     // desktop entry's StartupWMClass matches what the window reports.
     g_set_prgname(id.c_str());

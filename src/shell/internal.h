@@ -58,6 +58,8 @@ class ShellWindow final : public Window {
 
   private:
     [[nodiscard]] Result<void> configure_session();
+    // Tells the engine's network process of the test build's own certificate, if any.
+    [[nodiscard]] Result<void> trust_test_certificate();
     void install_scripts();
     void apply_entry();
     // Decodes and checks one message and hands it to the handler of its command.

@@ -105,10 +105,17 @@ struct WindowFeatures {
 
 enum class NewWindowAnswer { allow, create, deny };
 
+// Who started a navigation, as the shell tells from its own record of the user's input on the
+// webview, which no script can write: `user` only for a real press of a button or key that
+// the navigation followed at once (or a redirect of a load that such a press started), each
+// press counting for one navigation; `page` for everything else (scripts, timers, frames,
+// redirects of automatic loads, reloads).
+enum class Initiator { user, page };
+
 using TitleHandler = std::function<void(Window& window, const std::string& title)>;
-using NavigationHandler = std::function<bool(const url::Url& target)>;
-using NewWindowHandler =
-    std::function<NewWindowAnswer(const url::Url& target, WindowFeatures features)>;
+using NavigationHandler = std::function<bool(const url::Url& target, Initiator initiator)>;
+using NewWindowHandler = std::function<NewWindowAnswer(
+    const url::Url& target, WindowFeatures features, Initiator initiator)>;
 
 // The description of one window and its webview, made from a window entry.
 class WindowBuilder {

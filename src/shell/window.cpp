@@ -2,9 +2,11 @@
 
 #include "shell/fit.h"
 #include "shell/internal.h"
+#include "shell/network_process.h"
 #include "shell/page_api.h"
 #include "shell/page_chrome.h"
 #include "shell/privacy.h"
+#include "shell/user_input.h"
 #include "support/log.h"
 
 namespace korvalun::shell {
@@ -127,7 +129,18 @@ Result<void> ShellWindow::configure_session() {
                                                      cookies.c_str(),
                                                      WEBKIT_COOKIE_PERSISTENT_STORAGE_TEXT);
     }
-    const std::string& pem = ctx.config.trusted_test_certificate_pem;
+    if (auto trusted = trust_test_certificate(); !trusted) {
+        return trusted;
+    }
+    // Start resolving the hosted host while the window is still being built.
+    if (m_entry.parsed_url && !m_entry.parsed_url->hostname().empty()) {
+        webkit_web_context_prefetch_dns(web, m_entry.parsed_url->hostname().c_str());
+    }
+    return {};
+}
+
+Result<void> ShellWindow::trust_test_certificate() {
+    const std::string& pem = m_app.context().config.trusted_test_certificate_pem;
     if (!pem.empty() && m_entry.parsed_url) {
         g_autoptr(GError) error = nullptr;
         g_autoptr(GTlsCertificate) cert = g_tls_certificate_new_from_pem(pem.c_str(), -1, &error);
@@ -135,12 +148,8 @@ Result<void> ShellWindow::configure_session() {
             return fail(std::string("the trusted test certificate is not valid: ") +
                         (error != nullptr ? error->message : "unknown error"));
         }
-        webkit_web_context_allow_tls_certificate_for_host(web, cert,
+        webkit_web_context_allow_tls_certificate_for_host(m_web_context.get(), cert,
                                                           m_entry.parsed_url->hostname().c_str());
-    }
-    // Start resolving the hosted host while the window is still being built.
-    if (m_entry.parsed_url && !m_entry.parsed_url->hostname().empty()) {
-        webkit_web_context_prefetch_dns(web, m_entry.parsed_url->hostname().c_str());
     }
     return {};
 }
@@ -262,6 +271,8 @@ Result<void> ShellWindow::create() {
     m_chrome = std::make_unique<PageChrome>(m_app.gtk_app(), m_window, m_vbox, m_webview,
                                             *m_entry.parsed_url);
 
+    watch_user_input(m_webview);
+    watch_network_process(m_webview, [this] { (void)trust_test_certificate(); });
     g_signal_connect(m_webview, "notify::title", G_CALLBACK(on_title), this);
     g_signal_connect(m_webview, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(m_webview, "create", G_CALLBACK(on_create), this);
@@ -358,16 +369,21 @@ bool ShellWindow::handle_policy(WebKitPolicyDecision* decision, WebKitPolicyDeci
         webkit_policy_decision_use(decision);  // becomes a download, never a page
         return true;
     }
+    const Initiator initiator = initiator_of(m_webview, action);
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-        const NewWindowAnswer answer =
-            m_on_new_window ? m_on_new_window(*target, WindowFeatures{}) : NewWindowAnswer::deny;
+        const NewWindowAnswer answer = m_on_new_window
+                                           ? m_on_new_window(*target, WindowFeatures{}, initiator)
+                                           : NewWindowAnswer::deny;
         if (answer != NewWindowAnswer::deny) {
             log::warn(log_target, "only one window is supported; the request was denied");
         }
         webkit_policy_decision_ignore(decision);
         return true;
     }
-    if (m_on_navigation && m_on_navigation(*target)) {
+    if (m_on_navigation && m_on_navigation(*target, initiator)) {
+        if (UserInput* input = user_input(m_webview)) {
+            input->load_went_ahead(initiator, g_get_monotonic_time());
+        }
         webkit_policy_decision_use(decision);
     } else {
         webkit_policy_decision_ignore(decision);
@@ -384,7 +400,8 @@ void ShellWindow::handle_create(WebKitNavigationAction* action) {
     if (!target || !m_on_new_window) {
         return;
     }
-    if (m_on_new_window(*target, WindowFeatures{}) != NewWindowAnswer::deny) {
+    if (m_on_new_window(*target, WindowFeatures{}, initiator_of(m_webview, action)) !=
+        NewWindowAnswer::deny) {
         log::warn(log_target, "only one window is supported; the request was denied");
     }
 }

@@ -1,8 +1,8 @@
 """The link policy in the real window: internal links navigate; web, mail and telephone links
 leave the page where it is and reach the desktop's default application with exactly their
 normalised address; other addresses, credentials, new windows and foreign frames are handled
-without a second window; a burst of links gives one launch each; a scheme without a default
-application changes nothing for the page."""
+without a second window; links that a frame or a script follows by itself launch nothing; a
+scheme without a default application changes nothing for the page."""
 
 import json
 import re
@@ -147,18 +147,17 @@ class LinksTest(unittest.TestCase):
                     self.assertEqual(top_level_windows(desk), [wid], "no second window")
 
             with self.subTest("a frame of another origin"):
+                # The frame loads by itself, not at the user's act: it is refused without a
+                # launch.
                 page.command("iframe")
-                expected.append(FRAME)
-                wait_for_opened(desk, len(expected))
+                time.sleep(QUIET)
                 self.assertEqual(desk.opened(), expected)
                 self.assertEqual(desk.reports("frame"), [], "the frame's page never loaded")
 
-            with self.subTest("twenty links in a burst"):
+            with self.subTest("twenty links clicked by script in a burst"):
                 page.command("burst")
-                opened = wait_for_opened(desk, len(expected) + len(BURST))
-                self.assertEqual(opened[:len(expected)], expected)
-                self.assertEqual(sorted(opened[len(expected):]), sorted(BURST))
-                expected = opened
+                time.sleep(QUIET)
+                self.assertEqual(desk.opened(), expected, "a script's clicks launch nothing")
 
             with self.subTest("an internal link navigates"):
                 page.click(wid, "internal")

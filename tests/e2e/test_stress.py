@@ -1,6 +1,6 @@
 """Stress and faults in the real program: a hundred storage reports at once; malformed,
 huge and deeply nested bridge messages; a storage walk over a tree that changes under it;
-two hundred external links in a burst; the web process killed from outside. After each the
+two hundred external links clicked by script; the web process killed from outside. After each the
 program still runs and the page still gets answers."""
 
 import os
@@ -147,8 +147,9 @@ def churn(root, stop, deadline):
         n += 1
 
 
-def web_processes(pid):
-    """Pids of the WebKitWebProcess processes below pid."""
+def web_processes(pid, name="WebKitWebProces"):
+    """Pids of the WebKitWebProcess processes below pid (or of those whose name, as the kernel
+    cuts it to 15 bytes, begins with name)."""
     children = {}
     for entry in pathlib.Path("/proc").iterdir():
         if entry.name.isdigit():
@@ -167,7 +168,7 @@ def web_processes(pid):
                 comm = (pathlib.Path("/proc") / str(child) / "comm").read_text().strip()
             except OSError:
                 continue
-            if comm.startswith("WebKitWebProces"):
+            if comm.startswith(name):
                 found.append(child)
     return found
 
@@ -222,12 +223,11 @@ class StressTest(unittest.TestCase):
                         thread.join()
                 self.assertEqual(result["resolved"], 30, result["other"])
 
-            with self.subTest("two hundred external links in a burst"):
+            with self.subTest("two hundred external links clicked by script in a burst"):
                 self.assertEqual(page.run("links")["clicked"], LINKS)
-                opened = harness.wait_until(lambda: len(desk.opened()) >= LINKS and desk.opened(),
-                                            180, interval=0.5, what="%d launches" % LINKS)
-                self.assertEqual(sorted(opened), sorted(BURST))
                 self.assertIn("resolved", page.run("ping"), "the window still answers")
+                time.sleep(2)
+                self.assertEqual(desk.opened(), [], "a script's clicks launch nothing")
 
             self.assertTrue(app.running())
             self.assertEqual(app.close(), 0)

@@ -19,6 +19,9 @@ that tests fill at run time), and it gives test pages a way to talk to the test 
                                cuts the answer short); "hang": true accepts the request and
                                never answers it; {"answer": {"path": "/p"}} serves /p again
   GET  /__health               200 once the server is listening
+  GET  /__redirect?to=U&status=S
+                               answers S (default 302) with Location U
+  GET  /__refresh?to=U         answers an empty page with the header "Refresh: 0; url=U"
 
 Paths are case-sensitive and served as they are: /korvalun and /korvalun/ both serve
 site/korvalun/index.html without a redirect, so a test sees exactly the path it asked for.
@@ -201,6 +204,13 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if path == "/__signal":
             value = board.signal(self._param("key", ""), self._number("wait", 0))
             return self._send(204) if value is None else self._send_json(200, value)
+        if path == "/__redirect":
+            status = self._param("status", "302")
+            status = int(status) if status in ("301", "302", "303", "307", "308") else 302
+            return self._send(status, headers=(("Location", self._param("to", "/")),))
+        if path == "/__refresh":
+            return self._send(200, b"", "text/html; charset=utf-8",
+                              headers=(("Refresh", "0; url=" + self._param("to", "/")),))
         answer = board.answer(path)
         if answer:
             return self._canned(path, answer)

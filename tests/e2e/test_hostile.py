@@ -1,0 +1,229 @@
+"""A hostile page of the hosted origin reaches nothing on the desktop by itself: scripted
+clicks, window.open in every form, redirects of loads it started, refresh headers, objects,
+embeds and frames (sandboxed or not, over several loads) launch nothing, while the user's
+own click still launches once, a redirect of a load the user started included; a flood of
+real clicks launches only a few; a mail link leaves without the fields that attach files;
+a page that prints by itself opens no dialog."""
+
+import json
+import time
+import unittest
+import urllib.parse
+
+import harness
+from test_links import top_level_windows
+
+PAGE = "/korvalun/e2e/hostile.html"
+FRAMED = "/korvalun/e2e/hostile-framed.html"
+HOSTED = urllib.parse.urlsplit(harness.ORIGIN)
+FOREIGN = "https://%s:%d" % ("localhost" if HOSTED.hostname != "localhost" else "127.0.0.1",
+                             HOSTED.port or 443)
+ELSEWHERE = "https://elsewhere.example"
+
+
+def redirect(to, status=302):
+    return "/__redirect?" + urllib.parse.urlencode({"to": to, "status": status})
+
+
+REAL = ELSEWHERE + "/real"
+REDIRECTED = ELSEWHERE + "/redirected"
+REPEATED = ELSEWHERE + "/repeated"
+MAIL = "mailto:x@example.org?subject=Hi&attach=/etc/passwd&Attachment=file:///etc/shadow&body=B"
+MAIL_HANDED_ON = "mailto:x@example.org?subject=Hi&body=B"
+
+LINKS = {
+    "foreign": REAL,
+    "via-redirect": redirect(REDIRECTED),
+    "mail": MAIL,
+    "repeat": REPEATED,
+}
+# Buttons that the driver clicks for real.
+BUTTONS = {}
+
+# What the page does by itself: each command's script runs without any user input.
+SCRIPTED = {
+    "clicks": """
+      for (let i = 0; i < 300; i++) {
+        const a = document.createElement("a");
+        a.href = "%(e)s/scripted/" + i;
+        if (i %% 3 === 1) a.target = "_blank";
+        document.body.appendChild(a);
+        a.click();
+        a.remove();
+      }""",
+    "opens": """
+      const u = "%(e)s/opened";
+      window.open(u); window.open(u, "_blank"); window.open(u, "named", "popup,width=200");
+      window.open(u + "?noopener", "_blank", "noopener");
+      const w = window.open(""); if (w) w.location = u;
+      const f = document.createElement("form");
+      f.action = u + "/form"; f.method = "get"; document.body.appendChild(f); f.submit();
+      const g = document.createElement("form");
+      g.action = u + "/form-blank"; g.target = "_blank"; document.body.appendChild(g);
+      g.requestSubmit();
+      setTimeout(() => window.open(u + "/timer"), 10);""",
+    "frames": """
+      const add = (tag, attrs) => {
+        const el = document.createElement(tag);
+        for (const [k, v] of Object.entries(attrs)) el.setAttribute(k, v);
+        document.body.appendChild(el);
+      };
+      const e = "%(e)s";
+      add("iframe", { src: %(r302)s });
+      add("iframe", { src: %(r307)s });
+      add("iframe", { src: "/__refresh?to=" + encodeURIComponent(e + "/refresh-header") });
+      add("iframe", { srcdoc: '<meta http-equiv="refresh" content="0; url=' + e + '/meta">' });
+      add("iframe", { sandbox: "allow-scripts",
+                      srcdoc: "<script>location.href = '" + e + "/sandboxed';<\\/script>" });
+      add("iframe", { sandbox: "allow-scripts allow-top-navigation",
+                      srcdoc: "<script>top.location.href = '" + e + "/top';<\\/script>" });
+      add("iframe", { src: "%(f)s/korvalun/e2e/x.html" });
+      add("object", { data: e + "/object", width: 10, height: 10 });
+      add("embed", { src: e + "/embed", width: 10, height: 10 });""",
+    "print": """
+      window.print();
+      let n = 0;
+      const loop = setInterval(() => { window.print(); if (++n === 5) clearInterval(loop); }, 100);""",
+}
+SCRIPTED = {name: body % {"e": ELSEWHERE, "f": FOREIGN,
+                          "r302": json.dumps(redirect(ELSEWHERE + "/302")),
+                          "r307": json.dumps(redirect(ELSEWHERE + "/307", 307))}
+            for name, body in SCRIPTED.items()}
+
+HOSTILE_PAGE = """<!doctype html>
+<html><head><meta charset="utf-8"><title>Hostile</title><script src="/standin.js"></script>
+<style>body { margin: 0; font: 20px sans-serif; } a, button { display: block; height: 40px;
+width: 300px; margin: 4px; } iframe, object, embed { width: 10px; height: 10px; }</style>
+</head><body>%(links)s
+<script>
+const token = String(Math.random());
+// A navigation that starts and is then cancelled (a redirect elsewhere) may abort a request
+// in flight; sending it again loses nothing.
+async function again(send) {
+  for (;;) {
+    try { return await send(); } catch (e) { await new Promise((r) => setTimeout(r, 200)); }
+  }
+}
+const commands = {
+  ping() {},
+%(commands)s
+};
+window.addEventListener("load", async function () {
+  const places = {};
+  for (const a of document.querySelectorAll("body > a, body > button")) {
+    const r = a.getBoundingClientRect();
+    places[a.id] = [Math.round(r.left + 20), Math.round(r.top + r.height / 2)];
+  }
+  await standin.report("layout", { token: token, places: places });
+  for (let n = 1; ; n++) {
+    const command = await again(() => standin.waitSignal("cmd" + n));
+    commands[command]();
+    await again(() => standin.report("done", { n: n, token: token, href: location.href }));
+  }
+});
+</script></body></html>
+""" % {"links": "\n".join(['<a id="%s" href="%s">%s</a>' % (k, v.replace("&", "&amp;"), k)
+                          for k, v in LINKS.items()]
+                         + ['<button id="%s" onclick="%s">%s</button>' % (k, v, k)
+                            for k, v in BUTTONS.items()]),
+       "commands": "\n".join("  %s() {%s\n  }," % (k, v) for k, v in SCRIPTED.items())}
+
+# A page with a frame of another origin in its markup, which reloads itself a few times.
+FRAMED_PAGE = """<!doctype html>
+<html><head><meta charset="utf-8"><title>Framed</title><script src="/standin.js"></script>
+<style>body { margin: 0; } a { display: block; height: 40px; width: 300px; }</style></head>
+<body><a id="foreign" href="%s">foreign</a>
+<iframe src="%s/korvalun/e2e/framed-inner.html?report=inner"></iframe>
+<script>
+window.addEventListener("load", async function () {
+  const loads = (await (await fetch("/__reports?key=framed")).json()).length;
+  await standin.report("framed", { loads: loads });
+  if (loads < 3) location.reload();
+});
+</script></body></html>
+""" % (REAL, FOREIGN)
+
+# How long a launch that must not happen is given to show up anyway.
+QUIET = 3.0
+
+
+class Page:
+    def __init__(self, test, desk):
+        self.test, self.desk, self.count = test, desk, 0
+        self.layout = desk.report("layout")
+
+    def command(self, name):
+        self.count += 1
+        self.desk.signal("cmd%d" % self.count, name)
+        done = self.desk.report("done", index=self.count - 1, timeout=60)
+        self.test.assertEqual(done["token"], self.layout["token"], "still the same document")
+
+    def click(self, wid, link, repeat=1):
+        x, y = self.layout["places"][link]
+        if repeat == 1:
+            self.desk.click(wid, x, y)
+            return
+        harness.desktop.x_tool(self.desk.display, "xdotool", "mousemove", "--window", str(wid),
+                               str(x), str(y), "click", "--repeat", str(repeat), "--delay",
+                               "40", "1")
+
+
+def wait_for_opened(desk, count, timeout=20):
+    return harness.wait_until(lambda: len(desk.opened()) >= count and desk.opened(), timeout,
+                              what="%d launches of the desktop opener" % count)
+
+
+class HostileLaunchesTest(unittest.TestCase):
+    def test_only_the_users_act_launches(self):
+        with harness.Desktop(pages={PAGE: HOSTILE_PAGE}) as desk:
+            app = desk.launch(PAGE)
+            wid = app.window()
+            page = Page(self, desk)
+            for name in SCRIPTED:
+                with self.subTest("by script: " + name):
+                    page.command(name)
+                    time.sleep(QUIET)
+                    page.command("ping")
+                    self.assertEqual(desk.opened(), [])
+                    self.assertEqual(top_level_windows(desk), [wid], "no dialog, no window")
+
+
+            expected = []
+            for link, address in (("foreign", REAL), ("via-redirect", REDIRECTED),
+                                  ("mail", MAIL_HANDED_ON)):
+                with self.subTest("a real click: " + link):
+                    page.click(wid, link)
+                    expected.append(address)
+                    self.assertEqual(wait_for_opened(desk, len(expected)), expected)
+                    time.sleep(1)
+                    self.assertEqual(desk.opened(), expected, "one launch for one click")
+                    page.command("ping")
+
+            with self.subTest("a flood of real clicks launches only a few"):
+                time.sleep(6)  # the budget fills up again
+                page.click(wid, "repeat", repeat=15)
+                wait_for_opened(desk, len(expected) + 1)
+                time.sleep(QUIET)
+                flood = desk.opened()[len(expected):]
+                self.assertEqual(set(flood), {REPEATED})
+                self.assertLessEqual(len(flood), 6, flood)
+
+            self.assertEqual(app.close(), 0)
+
+    def test_frame_of_another_origin_over_several_loads(self):
+        with harness.Desktop(pages={FRAMED: FRAMED_PAGE}) as desk:
+            app = desk.launch(FRAMED)
+            wid = app.window()
+            desk.report("framed", index=3, timeout=60)
+            time.sleep(QUIET)
+            self.assertEqual(desk.opened(), [], "the frame's loads launched nothing")
+            self.assertEqual(desk.reports("inner"), [], "the frame's page never loaded")
+            desk.click(wid, 20, 20)
+            self.assertEqual(wait_for_opened(desk, 1), [REAL])
+            time.sleep(1)
+            self.assertEqual(desk.opened(), [REAL])
+            self.assertEqual(app.close(), 0)
+
+
+if __name__ == "__main__":
+    harness.main()
