@@ -12,7 +12,7 @@
 
 #include "shell/download_names.h"
 #include "shell/retry_pause.h"
-#include "support/gobject_ptr.h"
+#include "shell/gobject_ptr.h"
 #include "url/url.h"
 
 namespace korvalun::shell {
