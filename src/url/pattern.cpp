@@ -20,13 +20,6 @@ using Part = Pattern::Part;
 using Component = Pattern::Component;
 using Encoder = std::function<Result<std::string>(std::string_view)>;
 
-constexpr std::array<std::string_view, 6> special_schemes{"ftp",   "file", "http",
-                                                          "https", "ws",   "wss"};
-
-bool is_special_scheme(std::string_view scheme) {
-    return std::ranges::find(special_schemes, scheme) != special_schemes.end();
-}
-
 // The options of one component: the separator a ":name" group stops at, and the character
 // that a group takes as its prefix.
 struct CompileOptions {
@@ -163,7 +156,7 @@ Result<Component> compile(std::string_view input, const Encoder& encode,
 
 bool matches_special_scheme(const Component& protocol) {
     return std::ranges::any_of(special_schemes,
-                               [&](std::string_view s) { return protocol.matches(s); });
+                               [&](const SpecialScheme& s) { return protocol.matches(s.scheme); });
 }
 
 // "Parse a constructor string" of the standard: splits the text into its components.

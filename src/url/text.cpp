@@ -131,8 +131,9 @@ bool in_encode_set(char32_t c, EncodeSet set) {
         case EncodeSet::SpecialQuery:
             return in_encode_set(c, EncodeSet::Query) || c == '\'';
         case EncodeSet::Path:
-            return in_encode_set(c, EncodeSet::Query) || c == '?' || c == '`' || c == '{' ||
-                   c == '}';
+            // The current standard adds "^", as the engine and the web-platform tests do.
+            return in_encode_set(c, EncodeSet::Query) || c == '?' || c == '^' || c == '`' ||
+                   c == '{' || c == '}';
         case EncodeSet::Userinfo:
             return in_encode_set(c, EncodeSet::Path) || c == '/' || c == ':' || c == ';' ||
                    c == '=' || c == '@' || (c >= '[' && c <= '^') || c == '|';

@@ -4,22 +4,26 @@
 
 namespace korvalun::url {
 
+bool is_special_scheme(std::string_view scheme) {
+    for (const SpecialScheme& s : special_schemes) {
+        if (s.scheme == scheme) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::optional<std::uint16_t> default_port(std::string_view scheme) {
-    if (scheme == "http" || scheme == "ws") {
-        return 80;
-    }
-    if (scheme == "https" || scheme == "wss") {
-        return 443;
-    }
-    if (scheme == "ftp") {
-        return 21;
+    for (const SpecialScheme& s : special_schemes) {
+        if (s.scheme == scheme) {
+            return s.default_port;
+        }
     }
     return std::nullopt;
 }
 
 bool Url::is_special() const {
-    return m_scheme == "http" || m_scheme == "https" || m_scheme == "ws" || m_scheme == "wss" ||
-           m_scheme == "ftp" || m_scheme == "file";
+    return is_special_scheme(m_scheme);
 }
 
 std::string Url::href() const {

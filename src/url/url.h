@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -122,6 +123,23 @@ class Origin {
 
 // The origin of a URL as the standard defines it, including the blob rule.
 [[nodiscard]] Origin origin_of(const Url& url);
+
+// The special schemes and their default ports (URL Standard, "Special scheme"): the one
+// table that the parser and the pattern matcher both read.
+struct SpecialScheme {
+    std::string_view scheme;
+    std::optional<std::uint16_t> default_port;
+};
+inline constexpr std::array<SpecialScheme, 6> special_schemes{{
+    {"ftp", 21},
+    {"file", std::nullopt},
+    {"http", 80},
+    {"https", 443},
+    {"ws", 80},
+    {"wss", 443},
+}};
+
+[[nodiscard]] bool is_special_scheme(std::string_view scheme);
 
 // The default port of a special scheme, if it has one.
 [[nodiscard]] std::optional<std::uint16_t> default_port(std::string_view scheme);

@@ -148,6 +148,10 @@ const HrefCase kHrefCases[] = {
     {"http://h/a\\b", nullptr, "http://h/a/b"},
     {"sc://h/a\\b", nullptr, "sc://h/a\\b"},
     {"http://h/ \"<>`{}|#", nullptr, "http://h/%20%22%3C%3E%60%7B%7D|#"},
+    // "^" is in the path percent-encode set; an opaque path keeps it.
+    {"foo://host/^", nullptr, "foo://host/%5E"},
+    {"http://h/a^b?c^d#e^f", nullptr, "http://h/a%5Eb?c^d#e^f"},
+    {"sc:a^b", nullptr, "sc:a^b"},
     {"http://h/\xC3\xA9%e9", nullptr, "http://h/%C3%A9%e9"},
     {"http://h/\xFF\xFE", nullptr, "http://h/%EF%BF%BD%EF%BF%BD"},
     {"sc:/a/..//b", nullptr, "sc:/.//b"},
