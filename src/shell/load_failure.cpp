@@ -152,6 +152,15 @@ std::string host_of(const std::string& uri, const url::Url& home) {
     return home.host();
 }
 
+// True only when the answer declares that it has no body (Content-Length: 0). An error page
+// sent without a length may well have words of the server's own in it, which we keep.
+bool says_empty(WebKitURIResponse* response) {
+    SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+    return headers != nullptr &&
+           soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH &&
+           soup_message_headers_get_content_length(headers) == 0;
+}
+
 const char* page_css = R"css(
 .kl-failure { background-color: #f4f6f5; }
 .kl-failure .kl-heading { font-size: 20pt; font-weight: bold; color: #1f4e4a; }
@@ -432,9 +441,7 @@ void LoadGuard::on_load_changed(WebKitLoadEvent event) {
                 main != nullptr ? webkit_web_resource_get_response(main) : nullptr;
             const guint status =
                 response != nullptr ? webkit_uri_response_get_status_code(response) : 0;
-            const guint64 length =
-                response != nullptr ? webkit_uri_response_get_content_length(response) : 1;
-            if (status >= 400 && length == 0) {
+            if (status >= 400 && says_empty(response)) {
                 const char* uri = webkit_web_view_get_uri(m_view);
                 show(Kind::server_error, uri != nullptr ? uri : "",
                      "status " + std::to_string(status) + " with an empty answer");

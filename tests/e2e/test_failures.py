@@ -121,10 +121,18 @@ class FailuresTest(unittest.TestCase):
             back = desk.report("loaded", timeout=COME_BACK)
             self.assertEqual(back["href"], desk.url(PAGE))
 
+            # An error answer with words of the server's own in it is shown as it is.
+            shown = len(failure_lines(app))
+            desk.answer(PAGE, status=503, headers=[("Content-Type", "text/html")],
+                        body='<script src="/standin.js"></script>Down for maintenance'
+                             '<script>standin.report("maintenance", standin.facts())</script>')
+            desk.key(wid, "F5")
+            self.assertEqual(desk.report("maintenance", timeout=30)["href"], desk.url(PAGE))
+            self.assertEqual(len(failure_lines(app)), shown)
+
             # A server that takes the request and never answers: stopped and shown as a
             # time-out after 30 s, then tried again like the rest.
             desk.answer(PAGE, hang=True)
-            shown = len(failure_lines(app))
             started = time.monotonic()
             desk.key(wid, "F5")
             time.sleep(3)
