@@ -62,11 +62,13 @@ function clicked() {
 """ % FRAME_PAGE_PATH
 
 FIRST_PAGE = COMMON + """<script>
+// Listening for the click before telling the driver anything, so its click cannot come first.
+const click = clicked();
 (async function () {
   await standin.report("before", {query: await state("notifications"),
                                   permission: Notification.permission});
   await standin.report("frame", await frameAnswer());
-  await clicked();
+  await click;
   const result = await Notification.requestPermission();
   await standin.report("asked", {result: result, query: await state("notifications"),
                                  permission: Notification.permission});
@@ -78,6 +80,7 @@ FIRST_PAGE = COMMON + """<script>
 """
 
 AGAIN_PAGE = COMMON + """<script>
+const click = clicked();
 (async function () {
   await standin.report("again", {
     permission: Notification.permission,
@@ -85,7 +88,7 @@ AGAIN_PAGE = COMMON + """<script>
     location_query: await state("geolocation"),
     location: await locate(),
   });
-  await clicked();
+  await click;
   await standin.report("asked", await Notification.requestPermission());
   await standin.report("frame", await frameAnswer());
 })();
