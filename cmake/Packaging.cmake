@@ -6,8 +6,9 @@ set(CPACK_PACKAGE_NAME "korvalun")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_VENDOR "TALvennock")
 set(CPACK_PACKAGE_CONTACT "TALvennock")
+# Debian's summary does not repeat the package's name at its start.
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "KorvaLUN: substance monitoring, drug checking and harm reduction")
+    "desktop window for KorvaLUN: substance monitoring, drug checking, harm reduction")
 # Lines kept short: package tools show the description as it is written.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "KorvaLUN for Linux opens the hosted KorvaLUN service for substance monitoring,\n"

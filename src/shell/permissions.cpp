@@ -109,6 +109,12 @@ void on_bus_signal(GDBusConnection* /*bus*/, const char* /*sender*/, const char*
             const char* action = nullptr;
             g_variant_get(parameters, "(u&s)", &id, &action);
             self_of(self)->action_invoked(id, action);
+        } else if (g_strcmp0(name, "ActivationToken") == 0 &&
+                   g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)"))) {
+            guint32 id = 0;
+            const char* token = nullptr;
+            g_variant_get(parameters, "(u&s)", &id, &token);
+            self_of(self)->activation_token(id, token);
         } else if (g_strcmp0(name, "NotificationClosed") == 0 &&
                    g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)"))) {
             guint32 id = 0;
@@ -373,9 +379,26 @@ void Permissions::action_invoked(guint32 id, const std::string& action) {
     if (found == m_notifications.end() || action != "default") {
         return;
     }
-    // Clicking a reminder brings the window to the front, as the page would expect.
+    // Clicking a reminder brings the window to the front, as the page would expect. The
+    // service may have sent a token for that (the desktop's way to let a program take the
+    // focus on the user's behalf); without one, the click itself is the user's request.
+    if (auto token = m_tokens.find(id); token != m_tokens.end()) {
+        gtk_window_set_startup_id(m_window, token->second.c_str());
+        m_tokens.erase(token);
+    }
     gtk_window_present(m_window);
+    if (GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(m_window))) {
+        // Now, not at the time of the last input the window saw: that is older than whatever
+        // took the focus since, and the display would refuse it.
+        gdk_window_focus(window, GDK_CURRENT_TIME);
+    }
     webkit_notification_clicked(found->second);
+}
+
+void Permissions::activation_token(guint32 id, const std::string& token) {
+    if (m_notifications.contains(id)) {
+        m_tokens[id] = token;
+    }
 }
 
 void Permissions::server_closed(guint32 id) {
@@ -386,6 +409,7 @@ void Permissions::server_closed(guint32 id) {
     g_signal_handlers_disconnect_by_data(found->second, this);
     g_object_unref(found->second);
     m_notifications.erase(found);
+    m_tokens.erase(id);
 }
 
 }  // namespace korvalun::shell

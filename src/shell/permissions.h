@@ -37,6 +37,7 @@ class Permissions {
     void show(WebKitNotification* notification);
     void notification_closed(WebKitNotification* notification);
     void action_invoked(guint32 id, const std::string& action);
+    void activation_token(guint32 id, const std::string& token);
     void server_closed(guint32 id);
     void shown(WebKitNotification* notification, guint32 id);
 
@@ -56,6 +57,7 @@ class Permissions {
     GDBusConnection* m_bus = nullptr;
     guint m_bus_subscription = 0;
     std::map<guint32, WebKitNotification*> m_notifications;  // by the service's id, referenced
+    std::map<guint32, std::string> m_tokens;  // activation tokens the service sent, by id
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

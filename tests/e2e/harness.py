@@ -28,6 +28,7 @@ import desktop  # noqa: E402  (lives with the stand-in, shared with tools/demo)
 from desktop import Failure, wait_until  # noqa: E402,F401
 
 BIN = pathlib.Path(os.environ.get("KORVALUN_BIN", SOURCE_DIR / "build" / "dev" / "korvalun"))
+NOTIFICATION_RECORDER = BIN.parent / "tools" / "notification-recorder"
 ORIGIN = os.environ.get("KORVALUN_HOSTED_ORIGIN", desktop.DEFAULT_ORIGIN).rstrip("/")
 CERT_DIR = pathlib.Path(os.environ.get("KORVALUN_CERT_DIR",
                                        SOURCE_DIR / "build" / "standin-cert"))
@@ -329,6 +330,41 @@ class Desktop:
     def wait_window(self, name, timeout=START_TIMEOUT):
         """The id of a visible window titled exactly name (a dialog, say); waits for it."""
         return desktop.wait_for_window(self.display, name=name, timeout=timeout)
+
+    def start_notification_service(self):
+        """Starts the stand-in notification service on the desktop's bus (it records every
+        notification; see notifications() and click_notification())."""
+        self.notifications_path = self.root / "notifications.jsonl"
+        service = desktop.Process([str(NOTIFICATION_RECORDER), str(self.notifications_path)],
+                                  env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.bus),
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self._stack.callback(service.stop)
+        wait_until(lambda: self.notifications_path.exists(), 30,
+                   what="the notification service")
+
+    def notifications(self):
+        """Every Notify call the service received so far: {app_name, app_icon, summary, body,
+        actions, desktop_entry, id}."""
+        lines = self.notifications_path.read_text().splitlines()
+        return [n for n in map(json.loads, lines) if "summary" in n]
+
+    def click_notification(self, notification_id):
+        """Clicks a notification as a user clicks its bubble (the service's "default" action)."""
+        subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.Notifications",
+                        "--object-path", "/org/freedesktop/Notifications", "--method",
+                        "org.freedesktop.Notifications.Click", str(notification_id)],
+                       env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.bus),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+
+    def focused(self):
+        """The id of the window that has the keyboard focus."""
+        _, out = desktop.x_tool(self.display, "xdotool", "getwindowfocus")
+        return int(out.strip()) if out.strip().isdigit() else None
+
+    def focus_root(self):
+        """Takes the keyboard focus away from every window (to the screen's root)."""
+        _, root = desktop.x_tool(self.display, "xdotool", "search", "--maxdepth", "0", "")
+        desktop.x_tool(self.display, "xdotool", "windowfocus", root.split()[0])
 
     def activate(self, action):
         """Activates one of the program's application actions ("quit") over the session bus,

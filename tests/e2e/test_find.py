@@ -24,7 +24,9 @@ document.addEventListener("selectionchange", function () {
   const s = getSelection();
   const node = s.anchorNode && (s.anchorNode.nodeType === 1 ? s.anchorNode : s.anchorNode.parentNode);
   const where = node && node.id ? node.id : null;
-  if (where && s.toString() && where + s.toString() !== last) {
+  // Searching as the user types selects partial words on the way: only whole ones count.
+  if (s.toString().toLowerCase() !== "lorazepam") return;
+  if (where && where + s.toString() !== last) {
     last = where + s.toString();
     standin.report("found", {where: where, text: s.toString()});
   }

@@ -3,11 +3,10 @@ a question; the hosted page's notification request opens a dialog that names the
 the host, the user's answer (given with the keyboard) is kept in the data folder and holds
 after a restart, without asking again; the standard permission query reports the state; an
 allowed notification goes to the desktop's notification service with the program's name and
-icon."""
+icon, and clicking it brings the window to the front."""
 
 import json
 import os
-import subprocess
 import unittest
 
 import harness
@@ -63,21 +62,25 @@ function clicked() {
 """ % FRAME_PAGE_PATH
 
 FIRST_PAGE = COMMON + """<script>
+// Listening for the click before telling the driver anything, so its click cannot come first.
+const click = clicked();
 (async function () {
   await standin.report("before", {query: await state("notifications"),
                                   permission: Notification.permission});
   await standin.report("frame", await frameAnswer());
-  await clicked();
+  await click;
   const result = await Notification.requestPermission();
   await standin.report("asked", {result: result, query: await state("notifications"),
                                  permission: Notification.permission});
-  new Notification("Reminder", {body: "Time for a glass of water"});
+  const reminder = new Notification("Reminder", {body: "Time for a glass of water"});
+  reminder.onclick = function () { standin.report("clicked", true); };
   await standin.report("location", await locate());
 })();
 </script></body></html>
 """
 
 AGAIN_PAGE = COMMON + """<script>
+const click = clicked();
 (async function () {
   await standin.report("again", {
     permission: Notification.permission,
@@ -85,7 +88,7 @@ AGAIN_PAGE = COMMON + """<script>
     location_query: await state("geolocation"),
     location: await locate(),
   });
-  await clicked();
+  await click;
   await standin.report("asked", await Notification.requestPermission());
   await standin.report("frame", await frameAnswer());
 })();
@@ -97,45 +100,44 @@ class PermissionsTest(unittest.TestCase):
     def test_ask_remember_and_deny_foreign_frames(self):
         with harness.Desktop(pages={FIRST: FIRST_PAGE, AGAIN: AGAIN_PAGE,
                                             FRAME_PAGE_PATH: FRAME_PAGE}) as desk:
-            monitor_log = desk.root / "notifications.log"
-            with open(monitor_log, "wb") as log:
-                monitor = harness.desktop.Process(
-                    ["dbus-monitor", "--address", desk.bus,
-                     "type='method_call',interface='org.freedesktop.Notifications'"],
-                    stdout=log, stderr=subprocess.DEVNULL)
-            try:
-                app = desk.launch(FIRST)
-                wid = app.window()
-                self.assertEqual(desk.report("before"),
-                                 {"query": "prompt", "permission": "default"})
-                with self.subTest("a foreign frame is denied without a question"):
-                    desk.report("frame-ready")
-                    desk.click(wid, 150, 110)
-                    self.assertEqual(desk.report("frame"), {"result": "denied"})
-                    self.assertEqual(desk.windows_named(DIALOG), [])
+            desk.start_notification_service()
+            app = desk.launch(FIRST)
+            wid = app.window()
+            self.assertEqual(desk.report("before"),
+                             {"query": "prompt", "permission": "default"})
+            with self.subTest("a foreign frame is denied without a question"):
+                desk.report("frame-ready")
+                desk.click(wid, 150, 110)
+                self.assertEqual(desk.report("frame"), {"result": "denied"})
+                self.assertEqual(desk.windows_named(DIALOG), [])
 
-                desk.click(wid, 150, 25)
-                dialog = desk.wait_window(DIALOG)
-                desk.keys(dialog, "alt+a")  # "Allow"
-                self.assertEqual(desk.report("asked"), {"result": "granted", "query": "granted",
-                                                        "permission": "granted"})
+            desk.click(wid, 150, 25)
+            dialog = desk.wait_window(DIALOG)
+            desk.keys(dialog, "alt+a")  # "Allow"
+            self.assertEqual(desk.report("asked"), {"result": "granted", "query": "granted",
+                                                    "permission": "granted"})
 
-                with self.subTest("the notification goes to the desktop's service"):
-                    def notify_seen():
-                        text = monitor_log.read_text(errors="replace")
-                        return "Reminder" in text and text
-                    seen = harness.wait_until(notify_seen, 30, what="the Notify call")
-                    for expected in ('member=Notify', 'string "KorvaLUN"',
-                                     'string "eu.talvennock.korvalun"',
-                                     'string "Time for a glass of water"', 'string "default"'):
-                        self.assertIn(expected, seen)
+            dialog = desk.wait_window(DIALOG)
+            desk.keys(dialog, "alt+d")  # "Deny"
+            self.assertEqual(desk.report("location"), 1, "PERMISSION_DENIED")
 
-                dialog = desk.wait_window(DIALOG)
-                desk.keys(dialog, "alt+d")  # "Deny"
-                self.assertEqual(desk.report("location"), 1, "PERMISSION_DENIED")
-                self.assertEqual(app.close(), 0)
-            finally:
-                monitor.stop()
+            with self.subTest("the notification goes to the desktop's service"):
+                shown = harness.wait_until(desk.notifications, 30, what="the notification")
+                self.assertEqual(len(shown), 1)
+                note = shown[0]
+                self.assertEqual((note["app_name"], note["app_icon"], note["desktop_entry"]),
+                                 ("KorvaLUN", harness.APP_ID, harness.APP_ID))
+                self.assertEqual((note["summary"], note["body"]),
+                                 ("Reminder", "Time for a glass of water"))
+                self.assertIn("default", note["actions"])
+            with self.subTest("clicking it brings the window to the front"):
+                desk.focus_root()
+                harness.wait_until(lambda: desk.focused() != wid, 10, what="the focus away")
+                desk.click_notification(note["id"])
+                desk.report("clicked")
+                harness.wait_until(lambda: desk.focused() == wid, 30,
+                                   what="the window to take the focus")
+            self.assertEqual(app.close(), 0)
 
             stored = desk.data_dir / "permissions.json"
             with self.subTest("kept in the data folder, for the user alone"):

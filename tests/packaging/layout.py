@@ -22,6 +22,9 @@ INSTALLED_FILES = {
     f"share/applications/{APP_ID}.desktop",
     f"share/metainfo/{APP_ID}.metainfo.xml",
     f"share/icons/hicolor/scalable/apps/{APP_ID}.svg",
+    "share/doc/korvalun/copyright",
+    "share/doc/korvalun/changelog.Debian.gz",
+    "share/man/man1/korvalun.1.gz",
 } | {f"share/icons/hicolor/{n}x{n}/apps/{APP_ID}.png" for n in HICOLOR_SIZES}
 
 SKIP = 77  # ctest's SKIP_RETURN_CODE for these tests

@@ -1,5 +1,6 @@
-"""The Debian package from a release tree: its contents and control fields are right, it
-installs with apt, the installed program opens its window the way the desktop entry
+"""The Debian package from a release tree: its contents and control fields are right, its
+binary is stripped, it carries its copyright, changelog and manual page, lintian finds nothing
+that is not explained below, it installs with apt, the installed program opens its window the way the desktop entry
 promises, exits with status 0 when the window is closed, and the package removes cleanly.
 
 Needs root (it installs onto this machine) and Xvfb. The release build points at the real
@@ -50,6 +51,59 @@ def check_contents(deb):
     assert set(files) == expected, (f"missing {sorted(expected - set(files))}, "
                                     f"unexpected {sorted(set(files) - expected)}")
     assert files["usr/bin/korvalun"] == "-rwxr-xr-x"
+
+
+# Every tag lintian may still report, and why it stays. Anything else fails the test.
+EXPLAINED_TAGS = {
+    # The owner has given no contact address; the field says who maintains the package and
+    # the check above holds it to that until an address is chosen.
+    "malformed-contact": "Maintainer TALvennock has no e-mail address",
+    # The version has no Debian revision, so Debian counts the package as native and would
+    # name the file changelog.gz; the package ships changelog.Debian.gz as a Debian
+    # revision (1.620.1-1) would, without changing the version the program reports.
+    "wrong-name-for-changelog-of-native-package": "changelog.Debian.gz in a native package",
+}
+
+
+def check_documents(deb):
+    """The binary is stripped; the copyright, changelog and manual page are what Debian's
+    tools read."""
+    tree = tempfile.mkdtemp(prefix="korvalun-deb-")
+    try:
+        run(["dpkg-deb", "-x", deb, tree])
+        kind = run(["file", "-b", os.path.join(tree, "usr/bin/korvalun")]).stdout
+        assert "ELF" in kind and ", stripped" in kind, f"usr/bin/korvalun: {kind}"
+        doc = os.path.join(tree, "usr/share/doc/korvalun")
+        with open(os.path.join(doc, "copyright")) as f:
+            copyright_text = f.read()
+        assert copyright_text.startswith("Format: https://www.debian.org/doc/packaging-manuals/"
+                                         "copyright-format/1.0/"), copyright_text[:80]
+        fields = run(["dpkg-parsechangelog", "-l", os.path.join(doc, "changelog.Debian.gz"),
+                      "-S", "Version"]).stdout.strip()
+        assert fields == VERSION, f"the changelog's version is {fields!r}"
+        page = run(["man", "-l", os.path.join(tree, "usr/share/man/man1/korvalun.1.gz")],
+                   env=dict(os.environ, MANWIDTH="80", LC_ALL="C")).stdout
+        page = " ".join(page.split())  # justified text has runs of spaces
+        for words in ("takes no options", "eu.talvennock.korvalun", "rm -rf"):
+            assert words in page, f"the manual page lacks {words!r}"
+    finally:
+        shutil.rmtree(tree, ignore_errors=True)
+
+
+def check_lintian(deb):
+    """lintian's verdict, kept beside the other artefacts; unexplained tags fail."""
+    result = subprocess.run(["lintian", "--tag-display-limit", "0", "--display-info", deb],
+                            capture_output=True, text=True)
+    os.makedirs(ARTIFACT_DIR, exist_ok=True)
+    with open(os.path.join(ARTIFACT_DIR, "lintian.txt"), "w") as f:
+        f.write(result.stdout + result.stderr)
+    tags = set()
+    for line in result.stdout.splitlines():
+        match = re.match(r"^([EWIXP]): korvalun[^:]*: (\S+)", line)
+        if match and match.group(1) in "EW":
+            tags.add(match.group(2))
+    unexplained = sorted(tags - set(EXPLAINED_TAGS))
+    assert not unexplained, f"lintian: {unexplained}\n{result.stdout}"
 
 
 def check_control(deb, arch):
@@ -159,6 +213,8 @@ def main():
     deb, arch = build_package(os.path.join(BUILD_DIR, "package-test"))
     check_contents(deb)
     check_control(deb, arch)
+    check_documents(deb)
+    check_lintian(deb)
     run(["apt-get", "install", "-y", "--no-install-recommends", deb], env=NONINTERACTIVE)
     try:
         run_installed_program()
