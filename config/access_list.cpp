@@ -21,7 +21,7 @@ Result<shell::AccessList> build_access_list(std::string_view app_url) {
     if (!standard) {
         return fail("invalid standard-API grant: " + standard.error().message);
     }
-    for (const shell::StdCommand& command : shell::standard_commands()) {
+    for (const shell::CommandRow& command : shell::standard_commands()) {
         if (command.granted) {
             list.allowed[std::string(command.name)].push_back(*standard);
         }

@@ -51,14 +51,8 @@ Result<shell::Context> build_context(const Sources& sources) {
         return fail("invalid front-end location \"" + std::string(sources.app_url) +
                     "\": " + front_end.error().message);
     }
-    auto version = parse_version(sources.version);
-    if (!version) {
-        return std::unexpected(version.error());
-    }
-    auto access = build_access_list(sources.app_url);
-    if (!access) {
-        return std::unexpected(access.error());
-    }
+    auto version = TRY(parse_version(sources.version));
+    auto access = TRY(build_access_list(sources.app_url));
 
     shell::Config cfg{
         .product_name = std::string(product_name),
@@ -69,6 +63,7 @@ Result<shell::Context> build_context(const Sources& sources) {
         .with_global_api = true,
         .register_app_id = true,
         .tray_icon = false,
+        .developer_tools = KORVALUN_DEBUG_BUILD != 0,
         .data_dir_override = std::nullopt,
         .front_end_location = std::move(*front_end),
         .dev_url = std::nullopt,
@@ -80,7 +75,7 @@ Result<shell::Context> build_context(const Sources& sources) {
     };
     shell::PackageInfo package{
         .name = std::string(product_name),
-        .version = std::move(*version),
+        .version = std::move(version),
         .authors = "TALvennock",
         .description = "KorvaLUN: substance monitoring, drug checking and harm reduction",
         .package_name = "korvalun",
@@ -90,7 +85,7 @@ Result<shell::Context> build_context(const Sources& sources) {
         .package = std::move(package),
         .default_icon = default_icon(),
         .assets = {},
-        .access = std::move(*access),
+        .access = std::move(access),
         .global_scripts = shell::page_global_scripts(),
     };
 }

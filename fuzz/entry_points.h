@@ -90,7 +90,7 @@ inline std::optional<std::string> url_pattern(std::string_view data) {
 inline std::optional<std::string> bridge_message(std::string_view data) {
     auto message = shell::decode_bridge_message(data);
     if (!message) {
-        if (message.error().empty()) {
+        if (message.error().message.empty()) {
             return "a rejection without a text";
         }
         return std::nullopt;

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/page_api.h"
+#include "storage_info/storage_info.h"
 
 namespace korvalun::page_scripts {
 
@@ -28,7 +29,8 @@ std::string storage_bridge_script(std::string_view hosted_origin) {
     // The shell's object is looked up when status() runs, not when this script does.
     return "if (window.location.origin === '" + std::string(hosted_origin) +
            "') { window.klNativeStorage = { status: function () { return window." +
-           shell::page_object_name + ".invoke(\"storage_info\")" + "; } }; }";
+           shell::page_object_name + ".invoke(\"" + std::string(storage_info::command_name) +
+           "\"); } }; }";
 }
 
 }  // namespace korvalun::page_scripts

@@ -25,6 +25,7 @@ constexpr std::size_t context_stack_bytes = 8U * 1024U * 1024U;
 }
 
 struct ContextJob {
+    const std::function<Result<shell::Context>()>* build;
     std::optional<Result<shell::Context>> result;
 };
 
@@ -32,7 +33,7 @@ void* build_context_thread(void* data) noexcept {
     pthread_setname_np(pthread_self(), "gen-context");
     auto* job = static_cast<ContextJob*>(data);
     try {
-        job->result = config::build_context();
+        job->result = (*job->build)();
         if (!*job->result) {
             std::fprintf(stderr, "KorvaLUN: fatal error on thread gen-context: %s\n",
                          job->result->error().message.c_str());
@@ -49,13 +50,13 @@ void* build_context_thread(void* data) noexcept {
 
 // The context is built once, on a thread of its own with a stack of exactly 8 MiB, and the
 // main thread waits for it.
-shell::Context build_context_on_thread() {
+shell::Context build_context_on_thread(const std::function<Result<shell::Context>()>& build) {
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     if (const int rc = pthread_attr_setstacksize(&attr, context_stack_bytes); rc != 0) {
         die(std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc));
     }
-    ContextJob job;
+    ContextJob job{&build, std::nullopt};
     pthread_t thread{};
     if (const int rc = pthread_create(&thread, &attr, build_context_thread, &job); rc != 0) {
         die(std::string("unable to create thread with 8MiB stack: ") + std::strerror(rc));
@@ -70,13 +71,21 @@ shell::Context build_context_on_thread() {
 
 }  // namespace
 
-void run() {
+void run_with(StartUp steps) {
     g_set_application_name("KorvaLUN");
     shell::AppDescription description;
-    description.command_handler = storage_info::dispatch;
-    description.setup = setup;
-    shell::Context context = build_context_on_thread();
-    if (auto ran = shell::run(std::move(description), std::move(context)); !ran) {
+    description.commands.push_back(storage_info::command());
+    description.setup = std::move(steps.setup);
+    shell::Context context = build_context_on_thread(steps.build_context);
+    Result<void> ran = fail("the application did not run");
+    try {
+        ran = steps.run_shell(std::move(description), std::move(context));
+    } catch (const std::exception& e) {
+        ran = fail(e.what());
+    } catch (...) {
+        ran = fail("unknown failure");
+    }
+    if (!ran) {
         die("an error occurred while running the application: " + ran.error().message);
     }
     // The window is closed: end now, without waiting for a walk or a launch still running
@@ -84,6 +93,10 @@ void run() {
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(0);
+}
+
+void run() {
+    run_with({[] { return config::build_context(); }, setup, shell::run});
 }
 
 }  // namespace korvalun

@@ -24,33 +24,26 @@ Result<void> setup(shell::Application& app) {
     }
     url::Origin trusted = url::origin_of(*entry.parsed_url);
 
-    auto marker = page_scripts::marker_script(trusted, ctx.package.version, config::build_arch());
-    if (!marker) {
-        return std::unexpected(marker.error());
-    }
-    std::string storage = page_scripts::storage_bridge_script(config::hosted_origin());
+    auto marker =
+        TRY(page_scripts::marker_script(trusted, ctx.package.version, config::build_arch()));
+    // Both scripts compare with the same serialised trusted origin.
+    std::string storage = page_scripts::storage_bridge_script(trusted.serialize());
 
-    auto builder = app.window_builder(entry);
-    if (!builder) {
-        return std::unexpected(builder.error());
-    }
-    builder->set_title(std::string(window_title));
-    builder->add_page_script(std::move(*marker));
-    builder->add_page_script(std::move(storage));
-    builder->on_title_changed(on_title_changed);
-    builder->on_navigation(external_links::make_navigation_handler(std::move(trusted)));
-    builder->on_new_window(external_links::make_new_window_handler());
+    auto builder = TRY(app.window_builder(entry));
+    builder.set_title(std::string(window_title));
+    builder.add_page_script(std::move(marker));
+    builder.add_page_script(std::move(storage));
+    builder.on_title_changed(on_title_changed);
+    builder.on_navigation(external_links::make_navigation_handler(std::move(trusted)));
+    builder.on_new_window(external_links::make_new_window_handler());
 
-    auto window = app.create_window(std::move(*builder));
-    if (!window) {
-        return std::unexpected(window.error());
-    }
-    if (auto t = (*window)->set_title(std::string(window_title)); !t) {
+    auto window = TRY(app.create_window(std::move(builder)));
+    if (auto t = window->set_title(std::string(window_title)); !t) {
         return t;
     }
     if (ctx.default_icon) {
         shell::Icon icon = *ctx.default_icon;
-        if (auto i = (*window)->set_icon(icon); !i) {
+        if (auto i = window->set_icon(icon); !i) {
             return i;
         }
     }

@@ -135,20 +135,14 @@ Result<Grant> make_grant(std::variant<OwnPage, std::string_view> page,
                          const std::vector<std::string_view>& webviews) {
     Grant grant;
     if (const auto* text = std::get_if<std::string_view>(&page)) {
-        auto pattern = url::Pattern::parse(*text);
-        if (!pattern) {
-            return std::unexpected(pattern.error());
-        }
-        grant.page = std::move(*pattern);
+        auto pattern = TRY(url::Pattern::parse(*text));
+        grant.page = std::move(pattern);
     }
     for (const auto* list : {&windows, &webviews}) {
         auto& target = list == &windows ? grant.windows : grant.webviews;
         for (const std::string_view text : *list) {
-            auto glob = Glob::parse(text);
-            if (!glob) {
-                return std::unexpected(glob.error());
-            }
-            target.push_back(std::move(*glob));
+            auto glob = TRY(Glob::parse(text));
+            target.push_back(std::move(glob));
         }
     }
     return grant;

@@ -7,6 +7,7 @@
 #include "shell/environment_check.h"
 #include "shell/graphics.h"
 #include "shell/internal.h"
+#include "shell/std_commands.h"
 
 namespace korvalun::shell {
 namespace {
@@ -39,10 +40,12 @@ std::string random_key() {
 }
 
 void on_activate(GApplication* /*app*/, gpointer self) noexcept {
+    auto* app = static_cast<ShellApplication*>(self);
     try {
-        static_cast<ShellApplication*>(self)->handle_activate();
+        app->handle_activate();
     } catch (...) {
-        g_application_quit(G_APPLICATION(static_cast<ShellApplication*>(self)->gtk_app()));
+        // Never a silent end with status 0: the start-up failed, and says so.
+        app->stop_with(Error{"the application could not be set up"});
     }
 }
 
@@ -62,11 +65,33 @@ void on_window_removed(GtkApplication* app, GtkWindow* /*window*/, gpointer /*se
 ShellApplication::ShellApplication(AppDescription description, Context context)
     : m_description(std::move(description)),
       m_context(std::move(context)),
-      m_bridge_key(random_key()) {}
+      m_bridge_key(random_key()) {
+    // The one command table: the standard rows, then the program's own. A program row never
+    // replaces a standard one of the same name.
+    for (const CommandRow& row : standard_commands()) {
+        m_commands.emplace(row.name, &row);
+    }
+    for (const CommandRow& row : m_description.commands) {
+        m_commands.emplace(row.name, &row);
+    }
+}
 
 ShellApplication::~ShellApplication() {
-    *m_alive = false;
     m_windows.clear();
+}
+
+const CommandRow* ShellApplication::find_command(std::string_view name) const {
+    const auto it = m_commands.find(name);
+    return it != m_commands.end() ? it->second : nullptr;
+}
+
+std::vector<ShellWindow*> ShellApplication::windows() const {
+    std::vector<ShellWindow*> all;
+    all.reserve(m_windows.size());
+    for (const auto& w : m_windows) {
+        all.push_back(w.get());
+    }
+    return all;
 }
 
 bool ShellApplication::access_allowed(const AccessRequest& request) const {
@@ -89,9 +114,7 @@ Result<Window*> ShellApplication::create_window(WindowBuilder builder) {
         return fail("a window labelled \"" + builder.entry().label + "\" exists already");
     }
     auto w = std::make_unique<ShellWindow>(*this, std::move(builder));
-    if (auto created = w->create(); !created) {
-        return std::unexpected(created.error());
-    }
+    TRY(w->create());
     m_windows.push_back(std::move(w));
     return m_windows.back().get();
 }
@@ -116,12 +139,20 @@ void ShellApplication::handle_activate() {
     m_set_up = true;
     // Keep the application alive across the setup step even if it creates nothing.
     g_application_hold(G_APPLICATION(m_app.get()));
-    Result<void> result = m_description.setup ? m_description.setup(*this) : Result<void>{};
+    Result<void> result = run_setup_step(m_description.setup, *this);
     g_application_release(G_APPLICATION(m_app.get()));
     if (!result) {
-        m_setup_error = result.error();
-        g_application_quit(G_APPLICATION(m_app.get()));
+        stop_with(std::move(result.error()));
     }
+}
+
+void ShellApplication::stop_with(Error error) noexcept {
+    try {
+        m_setup_error = std::move(error);
+    } catch (...) {
+        m_setup_error = Error{};
+    }
+    g_application_quit(G_APPLICATION(m_app.get()));
 }
 
 Result<void> ShellApplication::run() {
@@ -158,6 +189,23 @@ Result<void> ShellApplication::run() {
         return fail("the application's event loop ended with status " + std::to_string(status));
     }
     return {};
+}
+
+Result<void> run_setup_step(const SetupStep& step, Application& app) noexcept {
+    try {
+        return step ? step(app) : Result<void>{};
+    } catch (const std::exception& e) {
+        try {
+            return fail(std::string("the setup step failed: ") + e.what());
+        } catch (...) {
+        }
+    } catch (...) {
+        try {
+            return fail("the setup step failed");
+        } catch (...) {
+        }
+    }
+    return std::unexpected(Error{});
 }
 
 Result<void> run(AppDescription description, Context context) {

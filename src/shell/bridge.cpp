@@ -3,7 +3,7 @@
 #include "shell/bridge_message.h"
 #include "shell/call_state.h"
 #include "shell/internal.h"
-#include "shell/stdapi/stdapi.h"
+#include "shell/tasks.h"
 
 namespace korvalun::shell {
 namespace {
@@ -19,39 +19,104 @@ bool same_key(std::string_view a, std::string_view b) {
     return diff == 0;
 }
 
-// Turns what a page posted into a message, or the text its promise rejects with.
-std::expected<BridgeMessage, std::string> decode(JSCValue* value) {
+// Turns what a page posted into a message, or the text its promise rejects with. The shell's
+// own page object posts the request as JSON text, read here by the one decoder with its one
+// set of limits. Anything else was posted by a script without that object (a frame, a page
+// calling the handler by hand) and so without the key: it is only looked at far enough to
+// name the command in the refusal, and never decoded further.
+Result<BridgeMessage> decode(JSCValue* value) {
+    if (value != nullptr && jsc_value_is_string(value)) {
+        g_autofree char* text = jsc_value_to_string(value);
+        return decode_bridge_message(text != nullptr ? text : "");
+    }
     if (value == nullptr || !jsc_value_is_object(value) || jsc_value_is_array(value)) {
-        return std::unexpected("invalid bridge message: expected an object");
+        return fail("invalid bridge message: expected an object");
     }
-    g_autofree char* raw = jsc_value_to_json(value, 0);
-    if (raw == nullptr) {
-        if (JSCContext* js = jsc_value_get_context(value)) {
-            jsc_context_clear_exception(js);
+    g_autoptr(JSCValue) command = jsc_value_object_get_property(value, "command");
+    if (command == nullptr || !jsc_value_is_string(command)) {
+        return fail("invalid bridge message: the command name must be a string");
+    }
+    g_autofree char* name = jsc_value_to_string(command);
+    BridgeMessage unkeyed;
+    unkeyed.command = name != nullptr ? name : "";
+    return unkeyed;
+}
+
+// The engine's reply object and the script context belong to the interface thread: they
+// are used there, and their last reference goes there too.
+struct Reply {
+    WebKitScriptMessageReply* reply;
+    GObjectPtr<JSCContext> js;
+    Reply(WebKitScriptMessageReply* r, JSCContext* context)
+        : reply(webkit_script_message_reply_ref(r)), js(GObjectPtr<JSCContext>::ref(context)) {}
+    Reply(const Reply&) = delete;
+    Reply& operator=(const Reply&) = delete;
+    ~Reply() { webkit_script_message_reply_unref(reply); }
+};
+
+AnswerSink reply_sink(WebKitScriptMessageReply* reply, JSCContext* js) {
+    std::shared_ptr<Reply> r(new Reply(reply, js), [](Reply* p) {
+        if (on_interface_thread()) {
+            delete p;
+        } else {
+            tasks::post_to_main([p] { delete p; });
         }
-        return std::unexpected("invalid bridge message: not serialisable as JSON");
-    }
-    return decode_bridge_message(raw);
+    });
+    return [r](std::string text) {
+        if (on_interface_thread()) {
+            send_reply_text(r->reply, r->js.get(), text);
+            return;
+        }
+        tasks::post_to_main(
+            [r, t = std::move(text)] { send_reply_text(r->reply, r->js.get(), t); });
+    };
 }
 
 }  // namespace
+
+void send_reply_text(WebKitScriptMessageReply* reply, JSCContext* js, const std::string& text) {
+    // Sent as text and parsed by the page's object: the engine carries an object across to
+    // the page as an unordered dictionary, and the report's members must keep their order.
+    // The engine's own error reply would reach the page as an Error object, never as the
+    // plain text every rejection must be; so a reply without a script context of its own
+    // borrows the shell's, made once.
+    if (js == nullptr) {
+        static JSCContext* const fallback = jsc_context_new();
+        js = fallback;
+    }
+    g_autoptr(JSCValue) value = jsc_value_new_string(js, text.c_str());
+    webkit_script_message_reply_return_value(reply, value);
+}
 
 std::string not_found_text(std::string_view command) {
     return "Command " + std::string(command) + " not found";
 }
 
-void ShellWindow::handle_script_message(JSCValue* value, WebKitScriptMessageReply* reply) {
-    JSCContext* js = value != nullptr ? jsc_value_get_context(value) : nullptr;
-    auto reject_now = [&](const std::string& text) {
-        if (js != nullptr) {
-            send_envelope(reply, js, {{"ok", false}, {"error", text}});
-        } else {
-            webkit_script_message_reply_return_error_message(reply, text.c_str());
+void ShellWindow::handle_script_message(JSCValue* value, WebKitScriptMessageReply* reply) noexcept {
+    std::shared_ptr<Call::State> state;
+    try {
+        state = std::make_shared<Call::State>();
+        state->sink = reply_sink(reply, value != nullptr ? jsc_value_get_context(value) : nullptr);
+    } catch (...) {
+        // Not even the call could be made: answer here, still with a plain text.
+        try {
+            send_reply_text(reply, nullptr, R"({"error":"internal error","ok":false})");
+        } catch (...) {
         }
-    };
+        return;
+    }
+    // From here on the call answers the page exactly once, also if anything below throws:
+    // a call dropped unanswered settles with a text of its own.
+    try {
+        dispatch(value, Call(std::move(state)));
+    } catch (...) {
+    }
+}
+
+void ShellWindow::dispatch(JSCValue* value, Call call) {
     auto message = decode(value);
     if (!message) {
-        reject_now(message.error());
+        call.reject(std::move(message.error().message));
         return;
     }
     auto page = webview_url();
@@ -61,54 +126,25 @@ void ShellWindow::handle_script_message(JSCValue* value, WebKitScriptMessageRepl
     if (!keyed || !page ||
         !m_app.access_allowed(
             AccessRequest{message->command, m_entry.label, m_entry.label, *page})) {
-        reject_now(refusal_text(message->command));
+        call.reject(refusal_text(message->command));
         return;
     }
-
-    auto state = std::make_shared<Call::State>();
-    state->command = message->command;
-    state->args = std::move(message->args);
-    state->window_label = m_entry.label;
-    state->webview_label = m_entry.label;
-    state->page_at_arrival = *page;
-    state->reply = webkit_script_message_reply_ref(reply);
-    state->js = GObjectPtr<JSCContext>::ref(js);
-    const std::weak_ptr<bool> app_alive = m_app.alive();
-    ShellApplication* app = &m_app;
-    state->app = [app_alive, app]() -> Application* {
-        const auto flag = app_alive.lock();
-        return flag && *flag ? app : nullptr;
-    };
-    const std::weak_ptr<bool> window_alive = m_alive;
-    state->current_url = [window_alive, this]() -> Result<url::Url> {
-        const auto flag = window_alive.lock();
-        if (!flag || !*flag) {
-            return fail("the calling window is gone");
-        }
-        return webview_url();
-    };
-
-    // The shell's own standard commands first; then the program's handler.
-    stdapi::Env env{m_app.context(), m_window, m_webview, m_entry.label, m_entry.label, m_vbox};
-    const bool handled =
-        stdapi::dispatch(env, state->command, state->args,
-                         [state](std::expected<nlohmann::json, std::string> result) {
-                             Call answer(state);
-                             if (result) {
-                                 answer.resolve(std::move(*result));
-                             } else {
-                                 answer.reject(std::move(result.error()));
-                             }
-                         });
-    if (handled) {
+    const CommandRow* row = m_app.find_command(message->command);
+    if (row == nullptr || row->handler == nullptr) {
+        call.reject(not_found_text(message->command));
         return;
     }
-    Call call(std::move(state));
-    const CommandHandler& handler = m_app.command_handler();
-    if (handler && handler(call) == Dispatch::taken) {
-        return;
-    }
-    call.reject(not_found_text(message->command));
+    Call::State& s = call.state();
+    s.command = std::move(message->command);
+    s.args = std::move(message->args);
+    s.window_label = m_entry.label;
+    s.webview_label = m_entry.label;
+    s.context = &m_app.context();
+    s.app = &m_app;
+    s.window = this;
+    s.page = &m_page;
+    s.page_at_arrival = std::move(*page);
+    row->handler(std::move(call));
 }
 
 }  // namespace korvalun::shell

@@ -39,16 +39,16 @@ bool nesting_within(std::string_view text, int limit) {
 
 }  // namespace
 
-std::expected<BridgeMessage, std::string> decode_bridge_message(std::string_view json_text) {
+Result<BridgeMessage> decode_bridge_message(std::string_view json_text) {
     if (json_text.size() > max_bridge_message_bytes) {
-        return std::unexpected("invalid bridge message: too large");
+        return fail("invalid bridge message: too large");
     }
     if (!nesting_within(json_text, max_bridge_message_depth)) {
-        return std::unexpected("invalid bridge message: nested too deeply");
+        return fail("invalid bridge message: nested too deeply");
     }
     nlohmann::json parsed = nlohmann::json::parse(json_text, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object()) {
-        return std::unexpected("invalid bridge message: expected an object");
+        return fail("invalid bridge message: expected an object");
     }
     BridgeMessage message;
     if (auto key = parsed.find("key"); key != parsed.end() && key->is_string()) {
@@ -56,7 +56,7 @@ std::expected<BridgeMessage, std::string> decode_bridge_message(std::string_view
     }
     auto command = parsed.find("command");
     if (command == parsed.end() || !command->is_string()) {
-        return std::unexpected("invalid bridge message: the command name must be a string");
+        return fail("invalid bridge message: the command name must be a string");
     }
     message.command = command->get<std::string>();
     if (auto args = parsed.find("args"); args != parsed.end()) {

@@ -3,9 +3,9 @@
 // The JSON side of a message that a page posts to the script bridge: bounded, parsed and
 // picked apart without any toolkit type, so that it can be tested and fuzzed on its own.
 #include <cstddef>
-#include <expected>
 #include <string>
 #include <string_view>
+#include "support/error.h"
 
 #include <nlohmann/json.hpp>
 
@@ -24,7 +24,6 @@ struct BridgeMessage {
 
 // Decodes the JSON text of one posted message. The error is the text the page's promise
 // rejects with; it never echoes the input.
-[[nodiscard]] std::expected<BridgeMessage, std::string> decode_bridge_message(
-    std::string_view json_text);
+[[nodiscard]] Result<BridgeMessage> decode_bridge_message(std::string_view json_text);
 
 }  // namespace korvalun::shell

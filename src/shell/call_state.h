@@ -1,8 +1,7 @@
 #pragma once
 
-// Internal to the shell: the state behind a Call, shared with the bridge.
-#include <webkit2/webkit2.h>
-
+// Internal to the shell: what a Call carries, and where its answer goes. Names no toolkit
+// type, so that calls can be made without a display too.
 #include <atomic>
 #include <functional>
 #include <optional>
@@ -11,36 +10,47 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/shell.h"
-#include "support/gobject_ptr.h"
 
 namespace korvalun::shell {
 
-// Sends a bridge envelope ({"ok":true,"value":…} or {"ok":false,"error":"…"}) as the reply.
-// Interface thread only.
-void send_envelope(WebKitScriptMessageReply* reply, JSCContext* js, const nlohmann::json& envelope);
+class ShellApplication;
+class ShellWindow;
+namespace stdapi {
+struct WebviewState;
+}
+
+// Where the answer of a call goes: the envelope's JSON text ({"ok":true,"value":…} or
+// {"ok":false,"error":"…"}), exactly once, on the answering thread.
+using AnswerSink = std::function<void(std::string envelope)>;
 
 struct Call::State {
     std::string command;
     nlohmann::json args;
-    std::string window_label;
-    std::string webview_label;
-    // The address the call arrived from; the webview is asked again when it is still there.
+    std::string window_label = "main";
+    std::string webview_label = "main";
+    const Context* context = nullptr;
+    // The window and the application the call came from; both null for a call that does
+    // not come from a window (tests, tools).
+    ShellApplication* app = nullptr;
+    ShellWindow* window = nullptr;
+    // What the calling document holds; never null once the call reaches a handler.
+    stdapi::WebviewState* page = nullptr;
+    // The address the call arrived from, for answers given off the interface thread.
     std::optional<url::Url> page_at_arrival;
-    // Cleared by the application when it goes away; read on the interface thread only.
-    std::function<Application*()> app;
-    std::function<Result<url::Url>()> current_url;
-
-    // Interface-thread objects; released on the interface thread.
-    WebKitScriptMessageReply* reply = nullptr;
-    GObjectPtr<JSCContext> js;
+    AnswerSink sink;
     std::atomic<bool> answered{false};
-    // Where the answer of a detached call goes (no reply object then).
-    std::function<void(nlohmann::json)> on_answer;
 
     State() = default;
     State(const State&) = delete;
     State& operator=(const State&) = delete;
+    // A call that no handler answered still settles the page's promise.
     ~State();
 };
+
+// The envelope as the text the page's object parses; a page's broken UTF-8 is replaced
+// rather than thrown over.
+[[nodiscard]] std::string envelope_text(const nlohmann::json& envelope);
+
+[[nodiscard]] bool on_interface_thread();
 
 }  // namespace korvalun::shell

@@ -88,6 +88,8 @@ struct Config {
     bool with_global_api = false;
     bool register_app_id = false;
     bool tray_icon = false;
+    // Debug builds only: the webview's developer tools may be opened.
+    bool developer_tools = false;
     std::optional<std::string> data_dir_override;
     url::Url front_end_location;
     std::optional<std::string> dev_url;

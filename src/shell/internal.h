@@ -7,10 +7,13 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "shell/gobject_ptr.h"
 #include "shell/shell.h"
-#include "support/gobject_ptr.h"
+#include "shell/stdapi/state.h"
 
 namespace korvalun::shell {
 
@@ -35,6 +38,8 @@ class ShellWindow final : public Window {
     [[nodiscard]] WebKitWebView* webview() const { return m_webview; }
     [[nodiscard]] GtkBox* vbox() const { return m_vbox; }
     [[nodiscard]] ShellApplication& app() const { return m_app; }
+    // What the document shown in the webview holds; emptied when a new one is committed.
+    [[nodiscard]] stdapi::WebviewState& page() { return m_page; }
     void present() const;
 
     // Signal entry points; public so the C trampolines can reach them.
@@ -43,7 +48,8 @@ class ShellWindow final : public Window {
     void handle_create(WebKitNavigationAction* action);
     void handle_web_process_terminated(WebKitWebProcessTerminationReason reason);
     void handle_load_changed(WebKitLoadEvent event);
-    void handle_script_message(JSCValue* value, WebKitScriptMessageReply* reply);
+    // Answers every message exactly once, with a plain text for every refusal.
+    void handle_script_message(JSCValue* value, WebKitScriptMessageReply* reply) noexcept;
     void handle_destroyed();
 
   private:
@@ -52,6 +58,8 @@ class ShellWindow final : public Window {
     [[nodiscard]] Result<void> trust_test_certificate();
     void install_scripts();
     void apply_entry();
+    // Decodes and checks one message and hands it to the handler of its command.
+    void dispatch(JSCValue* value, Call call);
 
     ShellApplication& m_app;
     WindowEntry m_entry;
@@ -66,7 +74,7 @@ class ShellWindow final : public Window {
     GObjectPtr<WebKitUserContentManager> m_content;
     GObjectPtr<WebKitWebContext> m_web_context;
     gint64 m_last_crash_us = 0;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    stdapi::WebviewState m_page;
 };
 
 class ShellApplication final : public Application {
@@ -85,14 +93,15 @@ class ShellApplication final : public Application {
 
     [[nodiscard]] GtkApplication* gtk_app() const { return m_app.get(); }
     [[nodiscard]] const std::string& bridge_key() const { return m_bridge_key; }
-    [[nodiscard]] const CommandHandler& command_handler() const {
-        return m_description.command_handler;
-    }
+    // The row of the command table with exactly this name, or null: one look-up.
+    [[nodiscard]] const CommandRow* find_command(std::string_view name) const;
+    [[nodiscard]] std::vector<ShellWindow*> windows() const;
     // The access decision, under the shell's own lock.
     [[nodiscard]] bool access_allowed(const AccessRequest& request) const;
-    [[nodiscard]] std::weak_ptr<bool> alive() const { return m_alive; }
 
     void handle_activate();
+    // Ends the event loop; run() then returns the error.
+    void stop_with(Error error) noexcept;
 
   private:
     AppDescription m_description;
@@ -103,7 +112,13 @@ class ShellApplication final : public Application {
     mutable std::mutex m_access_mutex;
     bool m_set_up = false;
     std::optional<Error> m_setup_error;
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // The standard rows and the program's own, by name.
+    std::unordered_map<std::string_view, const CommandRow*> m_commands;
 };
+
+// Sends a text as the reply to a message (interface thread only); js may be null.
+void send_reply_text(WebKitScriptMessageReply* reply, JSCContext* js, const std::string& text);
+// "Command {name} not found", for a granted command that has no handler here.
+[[nodiscard]] std::string not_found_text(std::string_view command);
 
 }  // namespace korvalun::shell

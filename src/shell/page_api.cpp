@@ -15,76 +15,127 @@ namespace {
 // that is not registered yet; the shell delivers by calling __deliver(id, event).
 constexpr const char* api_script_head = R"JS((function () {
   "use strict";
+  // Everything this object relies on is taken here, before any page script runs, so that a
+  // page replacing a prototype, JSON, Promise or Object later changes nothing in how a call
+  // is made and never sees the key. The key itself only ever appears inside the text that is
+  // posted: no object that holds it passes through anything a page can override.
   const key = "KORVALUN_BRIDGE_KEY";
   const handler = window.webkit.messageHandlers.korvalun;
-  // The shell answers with the envelope's JSON text; taken before any page script runs.
+  const post = handler.postMessage.bind(handler);
+  const stringify = JSON.stringify;
   const parse = JSON.parse;
-  // The engine drops a message nested far deeper than the shell accepts without answering
-  // it, so such arguments are refused here, with the shell's own text, by a loop rather than
-  // recursion. Objects met again are not walked again.
-  const tooDeep = function (value) {
-    const seen = new Set();
-    const stack = [[value, 1]];
-    while (stack.length > 0) {
-      const [v, depth] = stack.pop();
-      if (v === null || typeof v !== "object" || seen.has(v)) continue;
-      if (depth > 126) return true;
-      seen.add(v);
-      const children = Array.isArray(v) ? v : Object.values(v);
-      for (let i = 0; i < children.length; i++) {
-        const c = children[i];
-        if (c !== null && typeof c === "object") stack.push([c, depth + 1]);
+  const apply = Reflect.apply;
+  const then = Promise.prototype.then;
+  const rejected = Promise.reject.bind(Promise);
+  const RangeErrorType = RangeError;
+  const TypeErrorType = TypeError;
+  const includes = String.prototype.includes;
+  const keysOf = Object.keys;
+  const defineProperty = Object.defineProperty;
+  const freeze = Object.freeze;
+  const arrayFrom = Array.from;
+  const isArray = Array.isArray;
+  const isView = ArrayBuffer.isView;
+  const ArrayBufferType = ArrayBuffer;
+  const Bytes = Uint8Array;
+  const MapType = Map;
+  const mapGet = Map.prototype.get;
+  const mapSet = Map.prototype.set;
+  const mapDelete = Map.prototype.delete;
+  const forEach = Array.prototype.forEach;
+  const indexOf = String.prototype.indexOf;
+  const slice = String.prototype.slice;
+  const arraySlice = Array.prototype.slice;
+  const schedule = setTimeout;
+  const prefix = "invalid bridge message: ";
+  // JSON would quietly drop or change what it cannot hold; a call must rather fail at once
+  // than reach the shell as something the page did not send, or never settle.
+  let refusal = null;
+  const replacer = function (name, value) {
+    const kind = typeof value;
+    if (kind === "function") refusal = "a function cannot be sent";
+    else if (kind === "symbol") refusal = "a Symbol cannot be sent";
+    else if (kind === "bigint") refusal = "a BigInt cannot be sent";
+    else if (kind === "undefined" && this[name] !== undefined) refusal = "toJSON returned undefined";
+    if (refusal !== null) throw refusal;
+    return value;
+  };
+  // The JSON text of a value, or the text the call is refused with.
+  const encode = function (value) {
+    refusal = null;
+    try {
+      return { text: apply(stringify, JSON, [value, replacer]) };
+    } catch (e) {
+      if (refusal !== null) return { refused: prefix + refusal };
+      if (e instanceof RangeErrorType) return { refused: prefix + "nested too deeply" };
+      if (e instanceof TypeErrorType && typeof e.message === "string" &&
+          apply(includes, e.message, ["cyclic"])) {
+        return { refused: prefix + "the arguments contain a cycle" };
       }
+      return { refused: prefix + "the arguments cannot be serialised as JSON" };
+    } finally {
+      refusal = null;
     }
-    return false;
+  };
+  const answered = function (text) {
+    const e = parse(text);
+    if (e.ok) return e.value;
+    throw e.error;
   };
   const invoke = function (command, args) {
-    if (tooDeep(args)) return Promise.reject("invalid bridge message: nested too deeply");
-    return handler.postMessage({ key: key, command: command, args: args === undefined ? null : args })
-      .then(function (text) {
-        const e = parse(text);
-        return e.ok ? e.value : Promise.reject(e.error);
-      });
+    const name = encode(command === undefined ? null : command);
+    if (name.refused !== undefined) return rejected(name.refused);
+    const body = encode(args === undefined ? null : args);
+    if (body.refused !== undefined) return rejected(body.refused);
+    const text = '{"args":' + body.text + ',"command":' + name.text + ',"key":"' + key + '"}';
+    let sent;
+    try {
+      sent = post(text);
+    } catch (e) {
+      return rejected(prefix + "the engine could not send it");
+    }
+    return apply(then, sent, [answered]);
   };
   const commands = )JS";
 
 constexpr const char* api_script_tail = R"JS(;
   const define = function (target, name, value, enumerable) {
-    Object.defineProperty(target, name, { value: value, enumerable: enumerable !== false });
+    defineProperty(target, name, { value: value, enumerable: enumerable !== false });
   };
   // Bytes are sent as arrays of numbers; typed arrays and buffers are converted for the page.
   const plain = function (args) {
-    if (args === null || typeof args !== "object" || Array.isArray(args)) return args;
+    if (args === null || typeof args !== "object" || isArray(args)) return args;
     const out = {};
-    Object.keys(args).forEach(function (k) {
+    apply(forEach, keysOf(args), [function (k) {
       const v = args[k];
-      if (v instanceof ArrayBuffer) out[k] = Array.from(new Uint8Array(v));
-      else if (ArrayBuffer.isView(v)) out[k] = Array.from(new Uint8Array(v.buffer, v.byteOffset, v.byteLength));
+      if (v instanceof ArrayBufferType) out[k] = arrayFrom(new Bytes(v));
+      else if (isView(v)) out[k] = arrayFrom(new Bytes(v.buffer, v.byteOffset, v.byteLength));
       else out[k] = v;
-    });
+    }]);
     return out;
   };
-  const callbacks = new Map();
+  const callbacks = new MapType();
   let nextHandler = 1;
   const listenWith = function (command) {
     return function (event, callback) {
-      if (typeof callback !== "function") return Promise.reject("callback must be a function");
+      if (typeof callback !== "function") return rejected("callback must be a function");
       const id = nextHandler++;
-      callbacks.set(id, callback);
-      return invoke(command, { event: event, handler: id }).then(
+      apply(mapSet, callbacks, [id, callback]);
+      return apply(then, invoke(command, { event: event, handler: id }), [
         function () { return id; },
-        function (e) { callbacks.delete(id); return Promise.reject(e); });
+        function (e) { apply(mapDelete, callbacks, [id]); throw e; }]);
     };
   };
   const unlistenWith = function (command) {
     return function (id) {
-      return invoke(command, { handler: id }).then(function (v) { callbacks.delete(id); return v; });
+      return apply(then, invoke(command, { handler: id }), [
+        function (v) { apply(mapDelete, callbacks, [id]); return v; }]);
     };
   };
   const deliver = function (id, event) {
-    const callback = callbacks.get(id);
+    const callback = apply(mapGet, callbacks, [id]);
     if (callback === undefined) return;
-    try { callback(event); } catch (e) { setTimeout(function () { throw e; }, 0); }
+    try { callback(event); } catch (e) { schedule(function () { throw e; }, 0); }
   };
   const special = {
     "app.listen": listenWith("app.listen"),
@@ -100,18 +151,18 @@ constexpr const char* api_script_tail = R"JS(;
   };
   const api = {};
   const groups = {};
-  commands.forEach(function (name) {
-    const dot = name.indexOf(".");
-    const group = name.slice(0, dot);
-    const method = name.slice(dot + 1);
+  apply(forEach, commands, [function (name) {
+    const dot = apply(indexOf, name, ["."]);
+    const group = apply(slice, name, [0, dot]);
+    const method = apply(slice, name, [dot + 1]);
     if (!groups[group]) groups[group] = {};
     groups[group][method] = special[name] || function (args) { return invoke(name, plain(args)); };
-  });
+  }]);
   define(api, "invoke", invoke);
-  define(api, "commands", Object.freeze(commands.slice()));
+  define(api, "commands", freeze(apply(arraySlice, commands, [])));
   define(api, "__deliver", deliver, false);
-  Object.keys(groups).forEach(function (g) { define(api, g, Object.freeze(groups[g])); });
-  Object.defineProperty(window, "__KORVALUN__", { value: api });
+  apply(forEach, keysOf(groups), [function (g) { define(api, g, freeze(groups[g])); }]);
+  defineProperty(window, "__KORVALUN__", { value: api });
 })();)JS";
 
 // The logging object: records go to the shell's log, which no grant of this program allows,
@@ -150,7 +201,7 @@ constexpr const char* opener_script = R"JS((function () {
 
 std::vector<std::string> page_global_scripts() {
     nlohmann::json names = nlohmann::json::array();
-    for (const StdCommand& c : standard_commands())
+    for (const CommandRow& c : standard_commands())
         names.push_back(c.name);
     return {std::string(api_script_head) + names.dump() + api_script_tail, log_script,
             opener_script};

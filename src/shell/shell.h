@@ -3,6 +3,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -18,49 +20,74 @@ class Application;
 class Window;
 class ShellWindow;
 
-// One page call that the access list let through, carried to a command handler. It is
-// answered exactly once; answering may happen on any thread (the answer is delivered on the
-// interface thread). A call dropped without an answer is rejected with a clear text.
+// One page call that the access list let through, carried to the handler of its command.
+// It is answered exactly once, from any thread (the answer reaches the page on the interface
+// thread); a second answer is ignored. A call dropped without an answer still settles the
+// page's promise, with a clear text.
 class Call {
   public:
+    // What the shell keeps of the call; opaque outside the shell.
     struct State;
     explicit Call(std::shared_ptr<State> state);
     Call(Call&&) noexcept = default;
     Call& operator=(Call&&) noexcept = default;
     Call(const Call&) = delete;
     Call& operator=(const Call&) = delete;
-    ~Call();
+    ~Call() = default;
 
     [[nodiscard]] const std::string& command() const;
     [[nodiscard]] const nlohmann::json& args() const;
     [[nodiscard]] const std::string& window_label() const;
     [[nodiscard]] const std::string& webview_label() const;
-    // The application, or an error when the shell cannot supply it any more.
+    // The application, or an error when the shell cannot supply it here (off the interface
+    // thread, or for a call that did not come from a window).
     [[nodiscard]] Result<Application*> app() const;
-    // The calling webview's current top-level address, read on the interface thread.
+    // The calling webview's current top-level address, read on the interface thread (the
+    // address the call arrived from, elsewhere).
     [[nodiscard]] Result<url::Url> webview_url() const;
 
     void resolve(nlohmann::json value);
     void reject(std::string text);
 
+    [[nodiscard]] State& state() const { return *m_state; }
+
   private:
-    void answer(nlohmann::json envelope);
+    void answer(const nlohmann::json& envelope);
     std::shared_ptr<State> m_state;
 };
 
-// A call that does not come from a page (tests, tools): its answer, as the bridge envelope
-// {"ok":true,"value":…} or {"ok":false,"error":"…"}, goes to on_answer on the answering thread.
-[[nodiscard]] Call make_detached_call(std::string command, nlohmann::json args,
-                                      std::optional<url::Url> page,
-                                      std::function<void(nlohmann::json)> on_answer);
+// The sets of the shell's standard script API, and the program's own commands.
+enum class CommandSet {
+    application,
+    events,
+    images,
+    menus,
+    paths,
+    resources,
+    tray,
+    webviews,
+    windows,
+    program
+};
 
-enum class Dispatch { taken, not_taken };
-// The program's command handler: takes the call (moving it away) or leaves it to the shell.
-using CommandHandler = std::function<Dispatch(Call& call)>;
+// The handler of a command: it owns the call and answers it, now or later.
+using CommandHandler = void (*)(Call call);
+
+// One row of the command table, which the page-side object, the access list's standard grant
+// and the dispatch all read. A row without a handler is a command the shell names but does
+// not offer here (the tray set): a granted call of it is answered "Command {name} not found".
+struct CommandRow {
+    std::string_view name;  // compared byte for byte, e.g. "app.name", "storage_info"
+    CommandSet set;
+    bool granted;  // in its set's default grant (the standard-API grant)
+    CommandHandler handler;
+};
+
 using SetupStep = std::function<Result<void>(Application& app)>;
 
 struct AppDescription {
-    CommandHandler command_handler;
+    // The program's own commands, added to the shell's standard ones.
+    std::vector<CommandRow> commands;
     SetupStep setup;
 };
 
@@ -131,6 +158,10 @@ class Application {
     [[nodiscard]] virtual Result<Window*> create_window(WindowBuilder builder) = 0;
     [[nodiscard]] virtual Window* window(std::string_view label) = 0;
 };
+
+// Calls the setup step as the shell does once its event loop is ready. The step runs inside a
+// toolkit callback, where an exception could only be dropped: it becomes the step's error.
+[[nodiscard]] Result<void> run_setup_step(const SetupStep& step, Application& app) noexcept;
 
 // Builds the application from the description and the context and runs its event loop on
 // the calling thread. When the last window is closed the process ends at once with status 0,

@@ -3,21 +3,16 @@
 #include <span>
 #include <string_view>
 
-// The one list of the shell's standard script API commands. The access list (which ones
-// pages may call) and the page-side object both read it, so the two cannot drift apart.
+#include "shell/shell.h"
+
+// The shell's standard script API commands: the rows that each of its sets exports, in the
+// order of the sets. With the program's own rows they make the one command table, which the
+// access list's standard grant, the page-side object and the dispatch all read.
 namespace korvalun::shell {
 
-enum class StdSet { application, events, images, menus, paths, resources, tray, webviews, windows };
-
-struct StdCommand {
-    std::string_view name;  // e.g. "app.name", "window.is_maximized"
-    StdSet set;
-    bool granted;  // in its set's default grant; the window-changing commands are not
-};
-
-[[nodiscard]] std::span<const StdCommand> standard_commands();
-[[nodiscard]] std::string_view set_name(StdSet set);
-// The entry with exactly this name (compared byte for byte), or nullptr.
-[[nodiscard]] const StdCommand* find_standard_command(std::string_view name);
+[[nodiscard]] std::span<const CommandRow> standard_commands();
+[[nodiscard]] std::string_view set_name(CommandSet set);
+// The standard row with exactly this name (compared byte for byte), or nullptr.
+[[nodiscard]] const CommandRow* find_standard_command(std::string_view name);
 
 }  // namespace korvalun::shell

@@ -1,10 +1,8 @@
 #include <cstring>
 
-#include "config/build_config.h"
 #include "shell/internal.h"
 #include "shell/network_process.h"
 #include "shell/page_api.h"
-#include "shell/stdapi/stdapi.h"
 #include "shell/user_input.h"
 #include "support/log.h"
 
@@ -65,11 +63,7 @@ void on_load_changed(WebKitWebView* /*view*/, WebKitLoadEvent event, gpointer se
 
 gboolean on_script_message(WebKitUserContentManager* /*manager*/, JSCValue* value,
                            WebKitScriptMessageReply* reply, gpointer self) noexcept {
-    try {
-        static_cast<ShellWindow*>(self)->handle_script_message(value, reply);
-    } catch (...) {
-        webkit_script_message_reply_return_error_message(reply, "internal error");
-    }
+    static_cast<ShellWindow*>(self)->handle_script_message(value, reply);
     return TRUE;
 }
 
@@ -88,7 +82,6 @@ ShellWindow::ShellWindow(ShellApplication& app, WindowBuilder builder)
       m_on_new_window(std::move(builder.m_on_new_window)) {}
 
 ShellWindow::~ShellWindow() {
-    *m_alive = false;
     if (m_webview != nullptr) {
         g_signal_handlers_disconnect_by_data(m_webview, this);
     }
@@ -104,7 +97,7 @@ Result<void> ShellWindow::configure_session() {
     const Context& ctx = m_app.context();
     auto dir = m_entry.data_directory ? Result<std::string>(*m_entry.data_directory)
                                       : app_data_dir(ctx.config.identifier);
-    WebKitWebsiteDataManager* data = nullptr;
+    g_autoptr(WebKitWebsiteDataManager) data = nullptr;
     if (m_entry.incognito) {
         data = webkit_website_data_manager_new_ephemeral();
     } else if (dir) {
@@ -117,9 +110,6 @@ Result<void> ShellWindow::configure_session() {
     m_web_context = GObjectPtr<WebKitWebContext>::adopt(
         data != nullptr ? webkit_web_context_new_with_website_data_manager(data)
                         : webkit_web_context_new());
-    if (data != nullptr) {
-        g_object_unref(data);
-    }
     WebKitWebContext* web = m_web_context.get();
     // The web process runs in its own sandbox: the hosted pages get no view of the user's
     // files beyond what the engine needs.
@@ -145,27 +135,24 @@ Result<void> ShellWindow::configure_session() {
 Result<void> ShellWindow::trust_test_certificate() {
     const std::string& pem = m_app.context().config.trusted_test_certificate_pem;
     if (!pem.empty() && m_entry.parsed_url) {
-        GError* error = nullptr;
-        GTlsCertificate* cert = g_tls_certificate_new_from_pem(pem.c_str(), -1, &error);
+        g_autoptr(GError) error = nullptr;
+        g_autoptr(GTlsCertificate) cert = g_tls_certificate_new_from_pem(pem.c_str(), -1, &error);
         if (cert == nullptr) {
-            std::string message = error != nullptr ? error->message : "unknown error";
-            g_clear_error(&error);
-            return fail("the trusted test certificate is not valid: " + message);
+            return fail(std::string("the trusted test certificate is not valid: ") +
+                        (error != nullptr ? error->message : "unknown error"));
         }
         webkit_web_context_allow_tls_certificate_for_host(m_web_context.get(), cert,
                                                           m_entry.parsed_url->hostname().c_str());
-        g_object_unref(cert);
     }
     return {};
 }
 
 void ShellWindow::install_scripts() {
     auto add = [this](const std::string& source) {
-        WebKitUserScript* script =
+        g_autoptr(WebKitUserScript) script =
             webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
         webkit_user_content_manager_add_script(m_content.get(), script);
-        webkit_user_script_unref(script);
     };
     const Context& ctx = m_app.context();
     if (ctx.config.with_global_api) {
@@ -241,9 +228,10 @@ Result<void> ShellWindow::create() {
         install_scripts();
     }
 
-    WebKitSettings* settings = webkit_settings_new();
+    g_autoptr(WebKitSettings) settings = webkit_settings_new();
     webkit_settings_set_enable_developer_extras(
-        settings, (KORVALUN_DEBUG_BUILD != 0 && m_entry.devtools.value_or(true)) ? TRUE : FALSE);
+        settings,
+        (m_app.context().config.developer_tools && m_entry.devtools.value_or(true)) ? TRUE : FALSE);
     webkit_settings_set_enable_javascript(settings, TRUE);
     // Every request for a new window must reach the new-window handler, which decides; the
     // engine's own pop-up blocker would drop some of them silently.
@@ -255,7 +243,6 @@ Result<void> ShellWindow::create() {
     m_webview = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
                                              m_web_context.get(), "user-content-manager",
                                              m_content.get(), "settings", settings, nullptr));
-    g_object_unref(settings);
     if (m_webview == nullptr) {
         return fail("could not create the webview");
     }
@@ -268,6 +255,11 @@ Result<void> ShellWindow::create() {
     gtk_box_pack_end(m_vbox, GTK_WIDGET(m_webview), TRUE, TRUE, 0);
     gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_vbox));
     apply_entry();
+    m_page.window_label = m_entry.label;
+    m_page.webview_label = m_entry.label;
+    m_page.window = m_window;
+    m_page.vbox = m_vbox;
+    stdapi::attach_page(m_page, m_window, m_webview);
 
     watch_user_input(m_webview);
     watch_network_process(m_webview, [this] { (void)trust_test_certificate(); });
@@ -310,15 +302,13 @@ Result<void> ShellWindow::set_icon(const Icon& icon) {
         return fail("not a valid icon: expected " + std::to_string(icon.width) + "x" +
                     std::to_string(icon.height) + " RGBA pixels");
     }
-    GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
-                                                  icon.height, icon.width * 4);
-    g_bytes_unref(bytes);
+    g_autoptr(GBytes) bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+    g_autoptr(GdkPixbuf) pixbuf = gdk_pixbuf_new_from_bytes(
+        bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4);
     if (pixbuf == nullptr) {
         return fail("not a valid icon");
     }
     gtk_window_set_icon(m_window, pixbuf);
-    g_object_unref(pixbuf);
     return {};
 }
 
@@ -410,7 +400,7 @@ void ShellWindow::handle_web_process_terminated(WebKitWebProcessTerminationReaso
 
 void ShellWindow::handle_load_changed(WebKitLoadEvent event) {
     if (event == WEBKIT_LOAD_COMMITTED) {
-        stdapi::document_changed(m_webview);
+        stdapi::reset(m_page);
     }
 }
 
@@ -421,6 +411,11 @@ void ShellWindow::handle_destroyed() {
     if (m_content) {
         g_signal_handlers_disconnect_by_data(m_content.get(), this);
     }
+    // The widgets went with the window; only our pointers to them are dropped.
+    m_page.menubar = nullptr;
+    m_page.popup.reset();
+    m_page.window = nullptr;
+    m_page.vbox = nullptr;
     m_webview = nullptr;
     m_window = nullptr;
     m_vbox = nullptr;

@@ -3,20 +3,17 @@
 #include <string>
 #include <utility>
 
-#include "config/config.h"
 #include "shell/tasks.h"
 #include "storage_info/storage_info.h"
 
 namespace korvalun::storage_info {
 namespace {
 
-constexpr std::string_view command_name = "storage_info";
-
 // Runs on the interface thread: every step here is quick, and the walk itself goes to the
 // blocking pool, which answers the call when it is done.
-// An exception leaves this function only while the call is still the caller's to answer.
-void start(shell::Call& call) {
-    if (auto app = call.app(); !app) {
+void run(shell::Call& call) {
+    auto app = call.app();
+    if (!app) {
         call.reject(std::move(app.error().message));
         return;
     }
@@ -25,17 +22,19 @@ void start(shell::Call& call) {
         call.reject(std::move(page.error().message));
         return;
     }
-    const auto hosted = url::Url::parse(config::hosted_origin());
-    if (!hosted || !origin_allowed(*page, *hosted)) {
+    // The front-end location and the identifier come from the context the shell was handed:
+    // this command knows no address or name of its own.
+    const shell::Config& config = (*app)->context().config;
+    if (!origin_allowed(*page, config.front_end_location)) {
         call.reject("unsupported_origin");
         return;
     }
-    auto data_dir = shell::app_data_dir(config::identifier);
+    auto data_dir = shell::app_data_dir(config.identifier);
     if (!data_dir) {
         call.reject(std::move(data_dir.error().message));
         return;
     }
-    auto cache_dir = shell::app_cache_dir(config::identifier);
+    auto cache_dir = shell::app_cache_dir(config.identifier);
     if (!cache_dir) {
         call.reject(std::move(cache_dir.error().message));
         return;
@@ -60,18 +59,24 @@ void start(shell::Call& call) {
     }
 }
 
+// The table finds this row by the command's exact name, so the name needs no second look.
+// No exception leaves: a call still here is answered with its text.
+void start(shell::Call call) noexcept {
+    try {
+        try {
+            run(call);
+        } catch (const std::exception& e) {
+            call.reject(e.what());
+        }
+    } catch (...) {
+        // Dropped unanswered, the call settles with a text of its own.
+    }
+}
+
 }  // namespace
 
-shell::Dispatch dispatch(shell::Call& call) {
-    if (call.command() != command_name) {
-        return shell::Dispatch::not_taken;
-    }
-    try {
-        start(call);
-    } catch (const std::exception& e) {
-        call.reject(e.what());
-    }
-    return shell::Dispatch::taken;
+shell::CommandRow command() {
+    return {command_name, shell::CommandSet::program, false, start};
 }
 
 }  // namespace korvalun::storage_info

@@ -66,8 +66,12 @@ void inventory(const std::string& path, Breakdown& breakdown);
 // or one below "/korvalun/".
 [[nodiscard]] bool origin_allowed(const url::Url& page, const url::Url& hosted);
 
-// The program's command handler: takes the call named exactly "storage_info", answers it
-// later from the blocking pool, and leaves every other call to the shell.
-[[nodiscard]] shell::Dispatch dispatch(shell::Call& call);
+// The program's one command, compared byte for byte.
+inline constexpr std::string_view command_name = "storage_info";
+
+// The command's row for the shell's command table: the shell hands it only calls named
+// exactly "storage_info" that the access list let through; it answers them later, from the
+// blocking pool.
+[[nodiscard]] shell::CommandRow command();
 
 }  // namespace korvalun::storage_info

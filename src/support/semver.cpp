@@ -72,18 +72,12 @@ Result<Version> parse_version(std::string_view text) {
     if (const auto plus = rest.find('+'); plus != std::string_view::npos) {
         build = rest.substr(plus + 1);
         rest = rest.substr(0, plus);
-        auto ids = parse_identifiers(build, false, "build");
-        if (!ids) {
-            return std::unexpected(ids.error());
-        }
-        v.build = std::move(*ids);
+        auto ids = TRY(parse_identifiers(build, false, "build"));
+        v.build = std::move(ids);
     }
     if (const auto dash = rest.find('-'); dash != std::string_view::npos) {
-        auto ids = parse_identifiers(rest.substr(dash + 1), true, "pre-release");
-        if (!ids) {
-            return std::unexpected(ids.error());
-        }
-        v.pre_release = std::move(*ids);
+        auto ids = TRY(parse_identifiers(rest.substr(dash + 1), true, "pre-release"));
+        v.pre_release = std::move(ids);
         rest = rest.substr(0, dash);
     }
     const auto dot1 = rest.find('.');

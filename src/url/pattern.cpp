@@ -46,12 +46,9 @@ class ComponentCompiler {
         : m_input(input), m_encode(encode), m_options(options) {}
 
     Result<Component> run() {
-        auto tokens =
-            pattern_detail::tokenize(decode_utf8(m_input), pattern_detail::TokenizePolicy::strict);
-        if (!tokens) {
-            return std::unexpected(tokens.error());
-        }
-        m_tokens = std::move(*tokens);
+        auto tokens = TRY(
+            pattern_detail::tokenize(decode_utf8(m_input), pattern_detail::TokenizePolicy::strict));
+        m_tokens = std::move(tokens);
         m_component.separator = m_options.separator;
 
         while (m_index < m_tokens.size()) {
@@ -70,15 +67,11 @@ class ComponentCompiler {
                     m_pending += prefix;
                     prefix.clear();
                 }
-                if (auto ok = flush_pending(); !ok) {
-                    return std::unexpected(ok.error());
-                }
+                TRY(flush_pending());
                 if (peek(TokenType::other_modifier) || peek(TokenType::asterisk)) {
                     return fail_pattern(m_input, "modifiers are not supported");
                 }
-                if (auto ok = add_group(prefix, name_token); !ok) {
-                    return std::unexpected(ok.error());
-                }
+                TRY(add_group(prefix, name_token));
                 continue;
             }
             const Token* fixed =
@@ -90,9 +83,7 @@ class ComponentCompiler {
             if (peek(TokenType::open)) {
                 return fail_pattern(m_input, "\"{...}\" groups are not supported");
             }
-            if (auto ok = flush_pending(); !ok) {
-                return std::unexpected(ok.error());
-            }
+            TRY(flush_pending());
             if (peek(TokenType::other_modifier)) {
                 return fail_pattern(m_input, "modifiers are not supported");
             }
@@ -115,18 +106,15 @@ class ComponentCompiler {
     }
 
     Result<void> append_fixed(std::string_view text) {
-        auto encoded = m_encode(text);
-        if (!encoded) {
-            return std::unexpected(encoded.error());
-        }
-        if (encoded->empty()) {
+        auto encoded = TRY(m_encode(text));
+        if (encoded.empty()) {
             return {};
         }
         auto& parts = m_component.parts;
         if (!parts.empty() && parts.back().kind == Part::Kind::fixed) {
-            parts.back().text += *encoded;
+            parts.back().text += encoded;
         } else {
-            parts.push_back(Part{Part::Kind::fixed, std::move(*encoded)});
+            parts.push_back(Part{Part::Kind::fixed, std::move(encoded)});
         }
         return {};
     }
@@ -307,20 +295,14 @@ void ConstructorParser::change_state(State next, std::size_t skip) {
 }
 
 Result<void> ConstructorParser::compute_protocol_special() {
-    auto protocol = compile(component_string(), pattern_detail::canonical_protocol);
-    if (!protocol) {
-        return std::unexpected(protocol.error());
-    }
-    m_protocol_special = matches_special_scheme(*protocol);
+    auto protocol = TRY(compile(component_string(), pattern_detail::canonical_protocol));
+    m_protocol_special = matches_special_scheme(protocol);
     return {};
 }
 
 Result<ConstructorParser::Components> ConstructorParser::run() {
-    auto tokens = pattern_detail::tokenize(m_input, pattern_detail::TokenizePolicy::lenient);
-    if (!tokens) {
-        return std::unexpected(tokens.error());
-    }
-    m_tokens = std::move(*tokens);
+    auto tokens = TRY(pattern_detail::tokenize(m_input, pattern_detail::TokenizePolicy::lenient));
+    m_tokens = std::move(tokens);
 
     while (m_token_index < m_tokens.size()) {
         m_token_increment = 1;
@@ -366,9 +348,7 @@ Result<ConstructorParser::Components> ConstructorParser::run() {
                 break;
             case State::protocol:
                 if (is_here(":")) {
-                    if (auto ok = compute_protocol_special(); !ok) {
-                        return std::unexpected(ok.error());
-                    }
+                    TRY(compute_protocol_special());
                     State next = State::pathname;
                     std::size_t skip = 1;
                     if (next_is_authority_slashes()) {
@@ -494,11 +474,8 @@ bool Pattern::Component::matches(std::string_view value) const {
 }
 
 Result<Pattern> Pattern::parse(std::string_view constructor_string) {
-    auto split = ConstructorParser(constructor_string).run();
-    if (!split) {
-        return std::unexpected(split.error());
-    }
-    auto& texts = *split;
+    auto split = TRY(ConstructorParser(constructor_string).run());
+    auto& texts = split;
     if (!texts[0]) {
         return fail("invalid URL pattern \"" + std::string(constructor_string) +
                     "\": a relative pattern needs a base URL");
@@ -528,10 +505,7 @@ Result<Pattern> Pattern::parse(std::string_view constructor_string) {
         return {};
     };
 
-    if (auto ok = take(ComponentName::protocol, compile(protocol_text, d::canonical_protocol));
-        !ok) {
-        return std::unexpected(ok.error());
-    }
+    TRY(take(ComponentName::protocol, compile(protocol_text, d::canonical_protocol)));
     const bool special = matches_special_scheme(c[0]);
     const d::SchemeKind kind = special ? d::SchemeKind::special : d::SchemeKind::other;
     const Encoder hostname_encoder =

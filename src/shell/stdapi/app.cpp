@@ -65,21 +65,22 @@ Answer unlisten(Env& env, const nlohmann::json& args) {
     return remove_listener(env, args, ListenerKind::application);
 }
 
-constexpr auto handlers = std::to_array<HandlerEntry>({
-    {"app.name", name},
-    {"app.version", version},
-    {"app.identifier", identifier},
-    {"app.package_kind", package_kind},
-    {"app.shell_version", shell_version},
-    {"app.supports_multiple_windows", supports_multiple_windows},
-    {"app.listen", listen},
-    {"app.unlisten", unlisten},
+constexpr auto rows = std::to_array<CommandRow>({
+    {"app.name", CommandSet::application, true, sync<name>},
+    {"app.version", CommandSet::application, true, sync<version>},
+    {"app.identifier", CommandSet::application, true, sync<identifier>},
+    {"app.package_kind", CommandSet::application, true, sync<package_kind>},
+    {"app.shell_version", CommandSet::application, true, sync<shell_version>},
+    {"app.supports_multiple_windows", CommandSet::application, true,
+     sync<supports_multiple_windows>},
+    {"app.listen", CommandSet::application, true, sync<listen>},
+    {"app.unlisten", CommandSet::application, true, sync<unlisten>},
 });
 
 }  // namespace
 
-std::span<const HandlerEntry> app_handlers() {
-    return handlers;
+std::span<const CommandRow> app_commands() {
+    return rows;
 }
 
 }  // namespace korvalun::shell::stdapi

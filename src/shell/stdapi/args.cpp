@@ -10,13 +10,12 @@ std::string quoted(std::string_view name) {
     return "\"" + std::string(name) + "\"";
 }
 
-std::unexpected<std::string> wrong_type(std::string_view name, std::string_view what) {
+std::unexpected<Error> wrong_type(std::string_view name, std::string_view what) {
     return error("argument " + quoted(name) + " must be " + std::string(what));
 }
 
 // An optional argument is present unless absent or null.
-std::expected<const nlohmann::json*, std::string> optional_member(const nlohmann::json& args,
-                                                                  std::string_view name) {
+Result<const nlohmann::json*> optional_member(const nlohmann::json& args, std::string_view name) {
     if (args.is_null())
         return nullptr;
     if (!args.is_object())
@@ -27,8 +26,8 @@ std::expected<const nlohmann::json*, std::string> optional_member(const nlohmann
     return &*it;
 }
 
-std::expected<std::int64_t, std::string> to_int(const nlohmann::json& v, std::string_view name,
-                                                std::int64_t min, std::int64_t max) {
+Result<std::int64_t> to_int(const nlohmann::json& v, std::string_view name, std::int64_t min,
+                            std::int64_t max) {
     std::string range = "an integer from " + std::to_string(min) + " to " + std::to_string(max);
     if (v.is_number_integer()) {
         if (v.is_number_unsigned()) {
@@ -56,88 +55,65 @@ std::expected<std::int64_t, std::string> to_int(const nlohmann::json& v, std::st
 
 }  // namespace
 
-std::expected<const nlohmann::json*, std::string> member(const nlohmann::json& args,
-                                                         std::string_view name) {
-    auto v = optional_member(args, name);
-    if (!v)
-        return std::unexpected(v.error());
-    if (*v == nullptr)
+Result<const nlohmann::json*> member(const nlohmann::json& args, std::string_view name) {
+    auto v = TRY(optional_member(args, name));
+    if (v == nullptr)
         return error("missing argument " + quoted(name));
-    return *v;
+    return v;
 }
 
-std::expected<std::string, std::string> string_arg(const nlohmann::json& args,
-                                                   std::string_view name) {
-    auto v = member(args, name);
-    if (!v)
-        return std::unexpected(v.error());
-    if (!(*v)->is_string())
+Result<std::string> string_arg(const nlohmann::json& args, std::string_view name) {
+    auto v = TRY(member(args, name));
+    if (!v->is_string())
         return wrong_type(name, "a string");
-    return (*v)->get<std::string>();
+    return v->get<std::string>();
 }
 
-std::expected<bool, std::string> bool_arg(const nlohmann::json& args, std::string_view name) {
-    auto v = member(args, name);
-    if (!v)
-        return std::unexpected(v.error());
-    if (!(*v)->is_boolean())
+Result<bool> bool_arg(const nlohmann::json& args, std::string_view name) {
+    auto v = TRY(member(args, name));
+    if (!v->is_boolean())
         return wrong_type(name, "a boolean");
-    return (*v)->get<bool>();
+    return v->get<bool>();
 }
 
-std::expected<std::int64_t, std::string> int_arg(const nlohmann::json& args, std::string_view name,
-                                                 std::int64_t min, std::int64_t max) {
-    auto v = member(args, name);
-    if (!v)
-        return std::unexpected(v.error());
-    return to_int(**v, name, min, max);
+Result<std::int64_t> int_arg(const nlohmann::json& args, std::string_view name, std::int64_t min,
+                             std::int64_t max) {
+    auto v = TRY(member(args, name));
+    return to_int(*v, name, min, max);
 }
 
-std::expected<std::optional<std::int64_t>, std::string> optional_int_arg(const nlohmann::json& args,
-                                                                         std::string_view name,
-                                                                         std::int64_t min,
-                                                                         std::int64_t max) {
-    auto v = optional_member(args, name);
-    if (!v)
-        return std::unexpected(v.error());
-    if (*v == nullptr)
+Result<std::optional<std::int64_t>> optional_int_arg(const nlohmann::json& args,
+                                                     std::string_view name, std::int64_t min,
+                                                     std::int64_t max) {
+    auto v = TRY(optional_member(args, name));
+    if (v == nullptr)
         return std::nullopt;
-    auto i = to_int(**v, name, min, max);
-    if (!i)
-        return std::unexpected(i.error());
-    return *i;
+    return TRY(to_int(*v, name, min, max));
 }
 
-std::expected<std::optional<std::string>, std::string> optional_string_arg(
-    const nlohmann::json& args, std::string_view name) {
-    auto v = optional_member(args, name);
-    if (!v)
-        return std::unexpected(v.error());
-    if (*v == nullptr)
+Result<std::optional<std::string>> optional_string_arg(const nlohmann::json& args,
+                                                       std::string_view name) {
+    auto v = TRY(optional_member(args, name));
+    if (v == nullptr)
         return std::nullopt;
-    if (!(*v)->is_string())
+    if (!v->is_string())
         return wrong_type(name, "a string");
-    return (*v)->get<std::string>();
+    return v->get<std::string>();
 }
 
-std::expected<std::optional<bool>, std::string> optional_bool_arg(const nlohmann::json& args,
-                                                                  std::string_view name) {
-    auto v = optional_member(args, name);
-    if (!v)
-        return std::unexpected(v.error());
-    if (*v == nullptr)
+Result<std::optional<bool>> optional_bool_arg(const nlohmann::json& args, std::string_view name) {
+    auto v = TRY(optional_member(args, name));
+    if (v == nullptr)
         return std::nullopt;
-    if (!(*v)->is_boolean())
+    if (!v->is_boolean())
         return wrong_type(name, "a boolean");
-    return (*v)->get<bool>();
+    return v->get<bool>();
 }
 
-std::expected<std::string, std::string> bytes_arg(const nlohmann::json& args, std::string_view name,
-                                                  std::size_t max_size) {
-    auto v = member(args, name);
-    if (!v)
-        return std::unexpected(v.error());
-    const nlohmann::json& a = **v;
+Result<std::string> bytes_arg(const nlohmann::json& args, std::string_view name,
+                              std::size_t max_size) {
+    auto v = TRY(member(args, name));
+    const nlohmann::json& a = *v;
     if (!a.is_array())
         return wrong_type(name, "an array of bytes (integers 0-255)");
     if (a.size() > max_size) {
@@ -155,12 +131,9 @@ std::expected<std::string, std::string> bytes_arg(const nlohmann::json& args, st
     return out;
 }
 
-std::expected<std::uint64_t, std::string> id_arg(const nlohmann::json& args,
-                                                 std::string_view name) {
-    auto i = int_arg(args, name, 1, max_safe_integer);
-    if (!i)
-        return std::unexpected(i.error());
-    return static_cast<std::uint64_t>(*i);
+Result<std::uint64_t> id_arg(const nlohmann::json& args, std::string_view name) {
+    auto i = TRY(int_arg(args, name, 1, max_safe_integer));
+    return static_cast<std::uint64_t>(i);
 }
 
 }  // namespace korvalun::shell::stdapi

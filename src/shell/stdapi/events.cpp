@@ -12,7 +12,7 @@ constexpr std::size_t max_event_name = 256;
 
 // Event names are plain words with the separators pages commonly use; anything else is more
 // likely a mistake than a name.
-std::expected<std::string, std::string> event_name(const nlohmann::json& args) {
+Result<std::string> event_name(const nlohmann::json& args) {
     auto name = string_arg(args, "event");
     if (!name)
         return name;
@@ -36,7 +36,7 @@ nlohmann::json payload_of(const nlohmann::json& args) {
     return it == args.end() ? nlohmann::json(nullptr) : *it;
 }
 
-std::expected<std::string, std::string> emittable_name(const nlohmann::json& args) {
+Result<std::string> emittable_name(const nlohmann::json& args) {
     auto name = event_name(args);
     if (name && is_application_event(*name)) {
         return error("event \"" + *name + "\" is raised by the application only");
@@ -53,84 +53,70 @@ Answer unlisten(Env& env, const nlohmann::json& args) {
 }
 
 Answer emit(Env& env, const nlohmann::json& args) {
-    auto name = emittable_name(args);
-    if (!name)
-        return std::unexpected(name.error());
+    auto name = TRY(emittable_name(args));
     state_of(env);  // the caller counts among "everyone" even before it listens
     nlohmann::json payload = payload_of(args);
-    for (auto& [webview, s] : all_states()) {
-        deliver(webview, s, ListenerKind::event, *name, payload);
+    for (auto& [webview, s] : all_states(env)) {
+        deliver(webview, s, ListenerKind::event, name, payload);
     }
     return nullptr;
 }
 
 // The target is a window or webview label; every webview that carries it gets the event.
 Answer emit_to(Env& env, const nlohmann::json& args) {
-    auto target = string_arg(args, "target");
-    if (!target)
-        return std::unexpected(target.error());
-    auto name = emittable_name(args);
-    if (!name)
-        return std::unexpected(name.error());
+    auto target = TRY(string_arg(args, "target"));
+    auto name = TRY(emittable_name(args));
     state_of(env);
     nlohmann::json payload = payload_of(args);
-    for (auto& [webview, s] : all_states()) {
-        if (s.window_label == *target || s.webview_label == *target) {
-            deliver(webview, s, ListenerKind::event, *name, payload);
+    for (auto& [webview, s] : all_states(env)) {
+        if (s.window_label == target || s.webview_label == target) {
+            deliver(webview, s, ListenerKind::event, name, payload);
         }
     }
     return nullptr;
 }
 
-constexpr auto handlers = std::to_array<HandlerEntry>({
-    {"event.listen", listen},
-    {"event.unlisten", unlisten},
-    {"event.emit", emit},
-    {"event.emit_to", emit_to},
+constexpr auto rows = std::to_array<CommandRow>({
+    {"event.listen", CommandSet::events, true, sync<listen>},
+    {"event.unlisten", CommandSet::events, true, sync<unlisten>},
+    {"event.emit", CommandSet::events, true, sync<emit>},
+    {"event.emit_to", CommandSet::events, true, sync<emit_to>},
 });
 
 }  // namespace
 
-std::expected<nlohmann::json, std::string> add_listener(Env& env, const nlohmann::json& args,
-                                                        ListenerKind kind) {
-    auto name = event_name(args);
-    if (!name)
-        return std::unexpected(name.error());
-    if (kind == ListenerKind::application && !is_application_event(*name)) {
-        return error("\"" + *name + "\" is not an application event");
+Result<nlohmann::json> add_listener(Env& env, const nlohmann::json& args, ListenerKind kind) {
+    auto name = TRY(event_name(args));
+    if (kind == ListenerKind::application && !is_application_event(name)) {
+        return error("\"" + name + "\" is not an application event");
     }
-    auto handler = id_arg(args, "handler");
-    if (!handler)
-        return std::unexpected(handler.error());
+    auto handler = TRY(id_arg(args, "handler"));
     WebviewState& s = state_of(env);
     bool taken = std::any_of(s.listeners.begin(), s.listeners.end(),
-                             [&](const Listener& l) { return l.handler == *handler; });
+                             [&](const Listener& l) { return l.handler == handler; });
     if (taken)
-        return error("handler " + std::to_string(*handler) + " is already listening");
-    if (env.window != nullptr && name->starts_with("window.")) {
+        return error("handler " + std::to_string(handler) + " is already listening");
+    if (env.window != nullptr && name.starts_with("window.")) {
         watch_window(env.window, env.window_label);
     }
-    s.listeners.push_back({*handler, std::move(*name), kind});
-    return *handler;
+    s.listeners.push_back({handler, std::move(name), kind});
+    return handler;
 }
 
-std::expected<nlohmann::json, std::string> remove_listener(Env& env, const nlohmann::json& args,
-                                                           ListenerKind kind) {
-    auto handler = id_arg(args, "handler");
-    if (!handler)
-        return std::unexpected(handler.error());
+Result<nlohmann::json> remove_listener(Env& env, const nlohmann::json& args, ListenerKind kind) {
+    auto handler = TRY(id_arg(args, "handler"));
     WebviewState& s = state_of(env);
     auto it = std::find_if(s.listeners.begin(), s.listeners.end(), [&](const Listener& l) {
-        return l.handler == *handler && l.kind == kind;
+        return l.handler == handler && l.kind == kind;
     });
     if (it == s.listeners.end())
-        return error("no listener " + std::to_string(*handler));
+        return error("no listener " + std::to_string(handler));
     s.listeners.erase(it);
     return nullptr;
 }
 
-std::span<const HandlerEntry> event_handlers() {
-    return handlers;
+std::span<const CommandRow> event_commands() {
+    return rows;
 }
 
 }  // namespace korvalun::shell::stdapi

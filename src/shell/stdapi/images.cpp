@@ -45,7 +45,7 @@ void on_size_prepared(GdkPixbufLoader* loader, gint width, gint height, gpointer
     }
 }
 
-std::expected<GObjectPtr<GdkPixbuf>, std::string> decode(const std::string& bytes) {
+Result<GObjectPtr<GdkPixbuf>> decode(const std::string& bytes) {
     if (bytes.empty())
         return error("no image data");
     auto loader = GObjectPtr<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
@@ -55,7 +55,7 @@ std::expected<GObjectPtr<GdkPixbuf>, std::string> decode(const std::string& byte
     // soon as its header is read: the decoder may already have reserved the full size, but
     // only the rows it writes take real memory.
     constexpr std::size_t piece = 64 * 1024;
-    GError* err = nullptr;
+    g_autoptr(GError) err = nullptr;
     bool ok = true;
     for (std::size_t at = 0; ok && !check.refused && at < bytes.size(); at += piece) {
         std::size_t n = std::min(piece, bytes.size() - at);
@@ -69,15 +69,12 @@ std::expected<GObjectPtr<GdkPixbuf>, std::string> decode(const std::string& byte
         gdk_pixbuf_loader_close(loader.get(), nullptr);
     }
     if (check.refused) {
-        if (err != nullptr)
-            g_error_free(err);
         return error(size_limit_text());
     }
     if (!ok) {
         std::string text = "not a readable image";
         if (err != nullptr) {
             text += std::string(": ") + err->message;
-            g_error_free(err);
         }
         return error(text);
     }
@@ -94,13 +91,9 @@ nlohmann::json store(Env& env, GObjectPtr<GdkPixbuf> pixbuf) {
 }
 
 Answer from_bytes(Env& env, const nlohmann::json& args) {
-    auto bytes = bytes_arg(args, "bytes", max_encoded_bytes);
-    if (!bytes)
-        return std::unexpected(bytes.error());
-    auto pixbuf = decode(*bytes);
-    if (!pixbuf)
-        return std::unexpected(pixbuf.error());
-    return store(env, std::move(*pixbuf));
+    auto bytes = TRY(bytes_arg(args, "bytes", max_encoded_bytes));
+    auto pixbuf = TRY(decode(bytes));
+    return store(env, std::move(pixbuf));
 }
 
 // Whether path (absolute, normalised) lies strictly below root.
@@ -123,20 +116,18 @@ std::string real(const std::string& path) {
 // which files exist there); the file actually opened is then checked again through its
 // descriptor, which defeats "..", symbolic links and a link swapped in between.
 Answer from_path(Env& env, const nlohmann::json& args) {
-    auto path = string_arg(args, "path");
-    if (!path)
-        return std::unexpected(path.error());
-    if (path->find('\0') != std::string::npos)
+    auto path = TRY(string_arg(args, "path"));
+    if (path.find('\0') != std::string::npos)
         return error("the path contains a NUL character");
-    if (!path_ops::is_absolute(*path))
+    if (!path_ops::is_absolute(path))
         return error("argument \"path\" must be an absolute path");
     const std::string& id = env.context.config.identifier;
     auto data = app_data_dir(id);
     auto cache = app_cache_dir(id);
-    std::string refused = "\"" + *path +
+    std::string refused = "\"" + path +
                           "\" is outside the application's data and cache directories; images "
                           "are read only from there";
-    std::string text = path_ops::normalize(*path);
+    std::string text = path_ops::normalize(path);
     bool textually_inside = (data && (below(text, *data) || below(text, real(*data)))) ||
                             (cache && (below(text, *cache) || below(text, real(*cache))));
     if (!textually_inside)
@@ -144,7 +135,7 @@ Answer from_path(Env& env, const nlohmann::json& args) {
 
     int fd = open(text.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        return error("cannot open \"" + *path + "\": " + std::strerror(errno));
+        return error("cannot open \"" + path + "\": " + std::strerror(errno));
     struct Closer {
         int fd;
         ~Closer() { close(fd); }
@@ -155,10 +146,10 @@ Answer from_path(Env& env, const nlohmann::json& args) {
         return error(refused);
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        return error("\"" + *path + "\" is not a regular file");
+        return error("\"" + path + "\" is not a regular file");
     }
     if (static_cast<std::uint64_t>(st.st_size) > max_encoded_bytes) {
-        return error("\"" + *path + "\" is larger than " + std::to_string(max_encoded_bytes) +
+        return error("\"" + path + "\" is larger than " + std::to_string(max_encoded_bytes) +
                      " bytes");
     }
     std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
@@ -172,62 +163,48 @@ Answer from_path(Env& env, const nlohmann::json& args) {
         got += static_cast<std::size_t>(n);
     }
     bytes.resize(got);
-    auto pixbuf = decode(bytes);
-    if (!pixbuf)
-        return std::unexpected(pixbuf.error());
-    return store(env, std::move(*pixbuf));
+    auto pixbuf = TRY(decode(bytes));
+    return store(env, std::move(pixbuf));
 }
 
 Answer from_rgba(Env& env, const nlohmann::json& args) {
-    auto width = int_arg(args, "width", 1, max_side);
-    if (!width)
-        return std::unexpected(width.error());
-    auto height = int_arg(args, "height", 1, max_side);
-    if (!height)
-        return std::unexpected(height.error());
-    if (too_large(*width, *height))
+    auto width = TRY(int_arg(args, "width", 1, max_side));
+    auto height = TRY(int_arg(args, "height", 1, max_side));
+    if (too_large(width, height))
         return error(size_limit_text());
-    std::size_t want = static_cast<std::size_t>(*width) * static_cast<std::size_t>(*height) * 4;
-    auto rgba = bytes_arg(args, "rgba", want);
-    if (!rgba)
-        return std::unexpected(rgba.error());
-    if (rgba->size() != want) {
+    std::size_t want = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    auto rgba = TRY(bytes_arg(args, "rgba", want));
+    if (rgba.size() != want) {
         return error("argument \"rgba\" must hold width * height * 4 = " + std::to_string(want) +
-                     " bytes, not " + std::to_string(rgba->size()));
+                     " bytes, not " + std::to_string(rgba.size()));
     }
     auto pixbuf = GObjectPtr<GdkPixbuf>::adopt(gdk_pixbuf_new(
-        GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(*width), static_cast<int>(*height)));
+        GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(width), static_cast<int>(height)));
     if (!pixbuf)
         return error("out of memory for the image");
     guchar* pixels = gdk_pixbuf_get_pixels(pixbuf.get());
     auto stride = static_cast<std::size_t>(gdk_pixbuf_get_rowstride(pixbuf.get()));
-    std::size_t row = static_cast<std::size_t>(*width) * 4;
-    for (std::int64_t y = 0; y < *height; ++y) {
+    std::size_t row = static_cast<std::size_t>(width) * 4;
+    for (std::int64_t y = 0; y < height; ++y) {
         std::memcpy(pixels + static_cast<std::size_t>(y) * stride,
-                    rgba->data() + static_cast<std::size_t>(y) * row, row);
+                    rgba.data() + static_cast<std::size_t>(y) * row, row);
     }
     return store(env, std::move(pixbuf));
 }
 
-std::expected<GdkPixbuf*, std::string> image_arg(Env& env, const nlohmann::json& args) {
-    auto id = id_arg(args, "image");
-    if (!id)
-        return std::unexpected(id.error());
-    auto r = find_resource(state_of(env), *id);
-    if (!r)
-        return std::unexpected(r.error());
-    auto* image = std::get_if<Image>(*r);
+Result<GdkPixbuf*> image_arg(Env& env, const nlohmann::json& args) {
+    auto id = TRY(id_arg(args, "image"));
+    auto r = TRY(find_resource(state_of(env), id));
+    auto* image = std::get_if<Image>(r);
     if (image == nullptr)
-        return error("resource " + std::to_string(*id) + " is not an image");
+        return error("resource " + std::to_string(id) + " is not an image");
     return image->pixbuf.get();
 }
 
 // Straight RGBA, rows from the top; an image without alpha reads as opaque.
 Answer rgba(Env& env, const nlohmann::json& args) {
-    auto pixbuf = image_arg(env, args);
-    if (!pixbuf)
-        return std::unexpected(pixbuf.error());
-    GdkPixbuf* p = *pixbuf;
+    auto pixbuf = TRY(image_arg(env, args));
+    GdkPixbuf* p = pixbuf;
     int w = gdk_pixbuf_get_width(p);
     int h = gdk_pixbuf_get_height(p);
     int channels = gdk_pixbuf_get_n_channels(p);
@@ -252,25 +229,23 @@ Answer rgba(Env& env, const nlohmann::json& args) {
 }
 
 Answer size(Env& env, const nlohmann::json& args) {
-    auto pixbuf = image_arg(env, args);
-    if (!pixbuf)
-        return std::unexpected(pixbuf.error());
-    return nlohmann::json{{"width", gdk_pixbuf_get_width(*pixbuf)},
-                          {"height", gdk_pixbuf_get_height(*pixbuf)}};
+    auto pixbuf = TRY(image_arg(env, args));
+    return nlohmann::json{{"width", gdk_pixbuf_get_width(pixbuf)},
+                          {"height", gdk_pixbuf_get_height(pixbuf)}};
 }
 
-constexpr auto handlers = std::to_array<HandlerEntry>({
-    {"image.from_bytes", from_bytes},
-    {"image.from_path", from_path},
-    {"image.from_rgba", from_rgba},
-    {"image.rgba", rgba},
-    {"image.size", size},
+constexpr auto rows = std::to_array<CommandRow>({
+    {"image.from_bytes", CommandSet::images, true, sync<from_bytes>},
+    {"image.from_path", CommandSet::images, true, sync<from_path>},
+    {"image.from_rgba", CommandSet::images, true, sync<from_rgba>},
+    {"image.rgba", CommandSet::images, true, sync<rgba>},
+    {"image.size", CommandSet::images, true, sync<size>},
 });
 
 }  // namespace
 
-std::span<const HandlerEntry> image_handlers() {
-    return handlers;
+std::span<const CommandRow> image_commands() {
+    return rows;
 }
 
 }  // namespace korvalun::shell::stdapi

@@ -22,14 +22,13 @@ void on_activate(GtkMenuItem* widget, gpointer data) noexcept {
     try {
         const auto* a = static_cast<const Activation*>(data);
         nlohmann::json payload = {{"id", a->id}, {"rid", a->rid}};
-        auto& states = all_states();
-        auto it = states.find(a->webview);
-        if (it == states.end())
+        WebviewState* page = page_of(a->webview);
+        if (page == nullptr)
             return;
         if (GTK_IS_CHECK_MENU_ITEM(widget)) {
             bool active = gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(widget)) != 0;
-            auto r = it->second.resources.find(a->rid);
-            if (r != it->second.resources.end()) {
+            auto r = page->resources.find(a->rid);
+            if (r != page->resources.end()) {
                 if (auto* n = std::get_if<MenuNode>(&r->second))
                     n->checked = active;
             }
@@ -132,8 +131,7 @@ void refresh_window_menu(WebKitWebView* webview, WebviewState& s) {
     s.menubar = bar;
 }
 
-std::expected<void, std::string> show_window_menu(WebKitWebView* webview, WebviewState& s,
-                                                  std::uint64_t menu) {
+Result<void> show_window_menu(WebKitWebView* webview, WebviewState& s, std::uint64_t menu) {
     if (webview == nullptr || s.vbox == nullptr) {
         return error("this window has no place for a menu bar");
     }
@@ -145,9 +143,8 @@ std::expected<void, std::string> show_window_menu(WebKitWebView* webview, Webvie
 // Shown at the given point of the webview (logical pixels from its top left corner) or,
 // without one, at the pointer; always anchored to the webview's own window, so the menu
 // appears over it even when no input event started the call.
-std::expected<void, std::string> show_popup(WebKitWebView* webview, WebviewState& s,
-                                            std::uint64_t id, std::optional<int> x,
-                                            std::optional<int> y) {
+Result<void> show_popup(WebKitWebView* webview, WebviewState& s, std::uint64_t id,
+                        std::optional<int> x, std::optional<int> y) {
     if (webview == nullptr || !gtk_widget_get_realized(GTK_WIDGET(webview))) {
         return error("no webview to show the menu over");
     }

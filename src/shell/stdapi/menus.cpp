@@ -35,22 +35,17 @@ std::string_view kind_name(MenuKind k) {
     return "";
 }
 
-std::expected<MenuNode*, std::string> node_arg(WebviewState& s, const nlohmann::json& args,
-                                               std::string_view name) {
-    auto id = id_arg(args, name);
-    if (!id)
-        return std::unexpected(id.error());
-    auto r = find_resource(s, *id);
-    if (!r)
-        return std::unexpected(r.error());
-    auto* node = std::get_if<MenuNode>(*r);
+Result<MenuNode*> node_arg(WebviewState& s, const nlohmann::json& args, std::string_view name) {
+    auto id = TRY(id_arg(args, name));
+    auto r = TRY(find_resource(s, id));
+    auto* node = std::get_if<MenuNode>(r);
     if (node == nullptr) {
-        return error("resource " + std::to_string(*id) + " is not a menu or menu item");
+        return error("resource " + std::to_string(id) + " is not a menu or menu item");
     }
     return node;
 }
 
-std::expected<MenuNode*, std::string> container_arg(WebviewState& s, const nlohmann::json& args) {
+Result<MenuNode*> container_arg(WebviewState& s, const nlohmann::json& args) {
     auto node = node_arg(s, args, "menu");
     if (node && !is_container((*node)->kind)) {
         return error("argument \"menu\" must be a menu or submenu");
@@ -58,7 +53,7 @@ std::expected<MenuNode*, std::string> container_arg(WebviewState& s, const nlohm
     return node;
 }
 
-std::expected<MenuNode*, std::string> item_arg(WebviewState& s, const nlohmann::json& args) {
+Result<MenuNode*> item_arg(WebviewState& s, const nlohmann::json& args) {
     auto node = node_arg(s, args, "item");
     if (node && (*node)->kind == MenuKind::menu) {
         return error("argument \"item\" must be a menu item; use a submenu to nest a menu");
@@ -104,39 +99,27 @@ Answer create(Env& env, const nlohmann::json& args, MenuKind kind) {
     MenuNode node;
     node.kind = kind;
     if (kind != MenuKind::menu && kind != MenuKind::separator) {
-        auto text = string_arg(args, "text");
-        if (!text)
-            return std::unexpected(text.error());
-        node.text = std::move(*text);
-        auto enabled = optional_bool_arg(args, "enabled");
-        if (!enabled)
-            return std::unexpected(enabled.error());
-        node.enabled = enabled->value_or(true);
+        auto text = TRY(string_arg(args, "text"));
+        node.text = std::move(text);
+        auto enabled = TRY(optional_bool_arg(args, "enabled"));
+        node.enabled = enabled.value_or(true);
     }
     if (kind == MenuKind::check) {
-        auto checked = optional_bool_arg(args, "checked");
-        if (!checked)
-            return std::unexpected(checked.error());
-        node.checked = checked->value_or(false);
+        auto checked = TRY(optional_bool_arg(args, "checked"));
+        node.checked = checked.value_or(false);
     }
     if (kind == MenuKind::icon) {
-        auto image = id_arg(args, "icon");
-        if (!image)
-            return std::unexpected(image.error());
-        auto r = find_resource(s, *image);
-        if (!r)
-            return std::unexpected(r.error());
-        auto* img = std::get_if<Image>(*r);
+        auto image = TRY(id_arg(args, "icon"));
+        auto r = TRY(find_resource(s, image));
+        auto* img = std::get_if<Image>(r);
         if (img == nullptr)
             return error("argument \"icon\" must be an image");
         // The item keeps its own reference: closing the image leaves the item intact.
         node.icon = GObjectPtr<GdkPixbuf>::ref(img->pixbuf.get());
     }
-    auto id = optional_string_arg(args, "id");
-    if (!id)
-        return std::unexpected(id.error());
+    auto id = TRY(optional_string_arg(args, "id"));
     std::uint64_t rid = next_resource_id();
-    node.id = id->value_or(std::to_string(rid));
+    node.id = id.value_or(std::to_string(rid));
     s.resources.emplace(rid, std::move(node));
     return rid;
 }
@@ -150,15 +133,11 @@ enum class Where { front, back, at };
 
 Answer add(Env& env, const nlohmann::json& args, Where where) {
     WebviewState& s = state_of(env);
-    auto menu = container_arg(s, args);
-    if (!menu)
-        return std::unexpected(menu.error());
-    auto item = item_arg(s, args);
-    if (!item)
-        return std::unexpected(item.error());
+    auto menu = TRY(container_arg(s, args));
+    auto item = TRY(item_arg(s, args));
     std::uint64_t menu_id = *id_arg(args, "menu");
     std::uint64_t item_id = *id_arg(args, "item");
-    if ((*item)->parent != 0)
+    if (item->parent != 0)
         return error("the item is already in a menu; remove it first");
     for (std::uint64_t a = menu_id; a != 0;) {
         if (a == item_id)
@@ -166,23 +145,21 @@ Answer add(Env& env, const nlohmann::json& args, Where where) {
         const MenuNode* n = node_of(s, a);
         a = n != nullptr ? n->parent : 0;
     }
-    if (depth_of(s, menu_id) + 1 + height_of(s, **item) > max_depth) {
+    if (depth_of(s, menu_id) + 1 + height_of(s, *item) > max_depth) {
         return error("menus nest at most " + std::to_string(max_depth) + " levels deep");
     }
-    auto& children = (*menu)->children;
+    auto& children = menu->children;
     std::size_t pos = where == Where::front ? 0 : children.size();
     if (where == Where::at) {
-        auto p = int_arg(args, "position", 0, max_position);
-        if (!p)
-            return std::unexpected(p.error());
-        if (static_cast<std::size_t>(*p) > children.size()) {
-            return error("position " + std::to_string(*p) + " is past the end of the menu (" +
+        auto p = TRY(int_arg(args, "position", 0, max_position));
+        if (static_cast<std::size_t>(p) > children.size()) {
+            return error("position " + std::to_string(p) + " is past the end of the menu (" +
                          std::to_string(children.size()) + " items)");
         }
-        pos = static_cast<std::size_t>(*p);
+        pos = static_cast<std::size_t>(p);
     }
     children.insert(children.begin() + static_cast<std::ptrdiff_t>(pos), item_id);
-    (*item)->parent = menu_id;
+    item->parent = menu_id;
     refresh_window_menu(env.webview, s);
     return nullptr;
 }
@@ -199,36 +176,28 @@ Answer insert(Env& env, const nlohmann::json& args) {
 
 Answer remove(Env& env, const nlohmann::json& args) {
     WebviewState& s = state_of(env);
-    auto menu = container_arg(s, args);
-    if (!menu)
-        return std::unexpected(menu.error());
-    auto item = item_arg(s, args);
-    if (!item)
-        return std::unexpected(item.error());
+    auto menu = TRY(container_arg(s, args));
+    auto item = TRY(item_arg(s, args));
     std::uint64_t item_id = *id_arg(args, "item");
-    auto& children = (*menu)->children;
+    auto& children = menu->children;
     auto it = std::find(children.begin(), children.end(), item_id);
     if (it == children.end())
         return error("the item is not in this menu");
     children.erase(it);
-    (*item)->parent = 0;
+    item->parent = 0;
     refresh_window_menu(env.webview, s);
     return nullptr;
 }
 
 Answer remove_at(Env& env, const nlohmann::json& args) {
     WebviewState& s = state_of(env);
-    auto menu = container_arg(s, args);
-    if (!menu)
-        return std::unexpected(menu.error());
-    auto p = int_arg(args, "position", 0, max_position);
-    if (!p)
-        return std::unexpected(p.error());
-    auto& children = (*menu)->children;
-    if (static_cast<std::size_t>(*p) >= children.size())
+    auto menu = TRY(container_arg(s, args));
+    auto p = TRY(int_arg(args, "position", 0, max_position));
+    auto& children = menu->children;
+    if (static_cast<std::size_t>(p) >= children.size())
         return nullptr;
-    std::uint64_t removed = children[static_cast<std::size_t>(*p)];
-    children.erase(children.begin() + static_cast<std::ptrdiff_t>(*p));
+    std::uint64_t removed = children[static_cast<std::size_t>(p)];
+    children.erase(children.begin() + static_cast<std::ptrdiff_t>(p));
     if (MenuNode* n = node_of(s, removed))
         n->parent = 0;
     refresh_window_menu(env.webview, s);
@@ -237,11 +206,9 @@ Answer remove_at(Env& env, const nlohmann::json& args) {
 
 Answer items(Env& env, const nlohmann::json& args) {
     WebviewState& s = state_of(env);
-    auto menu = container_arg(s, args);
-    if (!menu)
-        return std::unexpected(menu.error());
+    auto menu = TRY(container_arg(s, args));
     nlohmann::json out = nlohmann::json::array();
-    for (std::uint64_t c : (*menu)->children) {
+    for (std::uint64_t c : menu->children) {
         if (const MenuNode* n = node_of(s, c))
             out.push_back(describe(c, *n));
     }
@@ -265,38 +232,26 @@ nlohmann::json find_by_id(WebviewState& s, const MenuNode& menu, const std::stri
 // The first item with the page's id, searched depth first through the submenus; null if none.
 Answer get(Env& env, const nlohmann::json& args) {
     WebviewState& s = state_of(env);
-    auto menu = container_arg(s, args);
-    if (!menu)
-        return std::unexpected(menu.error());
-    auto id = string_arg(args, "id");
-    if (!id)
-        return std::unexpected(id.error());
-    return find_by_id(s, **menu, *id);
+    auto menu = TRY(container_arg(s, args));
+    auto id = TRY(string_arg(args, "id"));
+    return find_by_id(s, *menu, id);
 }
 
 Answer popup(Env& env, const nlohmann::json& args) {
     WebviewState& s = state_of(env);
-    auto menu = node_arg(s, args, "menu");
-    if (!menu)
-        return std::unexpected(menu.error());
-    if ((*menu)->kind != MenuKind::menu)
+    auto menu = TRY(node_arg(s, args, "menu"));
+    if (menu->kind != MenuKind::menu)
         return error("argument \"menu\" must be a menu");
-    auto x = optional_int_arg(args, "x", -max_position, max_position);
-    if (!x)
-        return std::unexpected(x.error());
-    auto y = optional_int_arg(args, "y", -max_position, max_position);
-    if (!y)
-        return std::unexpected(y.error());
-    if (x->has_value() != y->has_value())
+    auto x = TRY(optional_int_arg(args, "x", -max_position, max_position));
+    auto y = TRY(optional_int_arg(args, "y", -max_position, max_position));
+    if (x.has_value() != y.has_value())
         return error("give both \"x\" and \"y\", or neither");
     std::optional<int> px, py;
-    if (*x)
-        px = static_cast<int>(**x);
-    if (*y)
-        py = static_cast<int>(**y);
-    auto shown = show_popup(env.webview, s, *id_arg(args, "menu"), px, py);
-    if (!shown)
-        return std::unexpected(shown.error());
+    if (x)
+        px = static_cast<int>(*x);
+    if (y)
+        py = static_cast<int>(*y);
+    TRY(show_popup(env.webview, s, *id_arg(args, "menu"), px, py));
     return nullptr;
 }
 
@@ -304,62 +259,46 @@ Answer popup(Env& env, const nlohmann::json& args) {
 // from its windows': the application menu is the window menu of that window.
 Answer set_as_window_menu(Env& env, const nlohmann::json& args) {
     WebviewState& s = state_of(env);
-    auto menu = node_arg(s, args, "menu");
-    if (!menu)
-        return std::unexpected(menu.error());
-    if ((*menu)->kind != MenuKind::menu)
+    auto menu = TRY(node_arg(s, args, "menu"));
+    if (menu->kind != MenuKind::menu)
         return error("argument \"menu\" must be a menu");
-    auto shown = show_window_menu(env.webview, s, *id_arg(args, "menu"));
-    if (!shown)
-        return std::unexpected(shown.error());
+    TRY(show_window_menu(env.webview, s, *id_arg(args, "menu")));
     return nullptr;
 }
 
 Answer text(Env& env, const nlohmann::json& args) {
-    auto item = item_arg(state_of(env), args);
-    if (!item)
-        return std::unexpected(item.error());
-    if ((*item)->kind == MenuKind::separator)
+    auto item = TRY(item_arg(state_of(env), args));
+    if (item->kind == MenuKind::separator)
         return error("a separator has no text");
-    return (*item)->text;
+    return item->text;
 }
 
 Answer set_text(Env& env, const nlohmann::json& args) {
     WebviewState& s = state_of(env);
-    auto item = item_arg(s, args);
-    if (!item)
-        return std::unexpected(item.error());
-    if ((*item)->kind == MenuKind::separator)
+    auto item = TRY(item_arg(s, args));
+    if (item->kind == MenuKind::separator)
         return error("a separator has no text");
-    auto t = string_arg(args, "text");
-    if (!t)
-        return std::unexpected(t.error());
-    (*item)->text = std::move(*t);
+    auto t = TRY(string_arg(args, "text"));
+    item->text = std::move(t);
     refresh_window_menu(env.webview, s);
     return nullptr;
 }
 
 Answer is_enabled(Env& env, const nlohmann::json& args) {
-    auto item = item_arg(state_of(env), args);
-    if (!item)
-        return std::unexpected(item.error());
-    return (*item)->enabled;
+    auto item = TRY(item_arg(state_of(env), args));
+    return item->enabled;
 }
 
 Answer set_enabled(Env& env, const nlohmann::json& args) {
     WebviewState& s = state_of(env);
-    auto item = item_arg(s, args);
-    if (!item)
-        return std::unexpected(item.error());
-    auto e = bool_arg(args, "enabled");
-    if (!e)
-        return std::unexpected(e.error());
-    (*item)->enabled = *e;
+    auto item = TRY(item_arg(s, args));
+    auto e = TRY(bool_arg(args, "enabled"));
+    item->enabled = e;
     refresh_window_menu(env.webview, s);
     return nullptr;
 }
 
-std::expected<MenuNode*, std::string> check_arg(WebviewState& s, const nlohmann::json& args) {
+Result<MenuNode*> check_arg(WebviewState& s, const nlohmann::json& args) {
     auto item = item_arg(s, args);
     if (item && (*item)->kind != MenuKind::check)
         return error("the item is not a check item");
@@ -367,48 +306,42 @@ std::expected<MenuNode*, std::string> check_arg(WebviewState& s, const nlohmann:
 }
 
 Answer is_checked(Env& env, const nlohmann::json& args) {
-    auto item = check_arg(state_of(env), args);
-    if (!item)
-        return std::unexpected(item.error());
-    return (*item)->checked;
+    auto item = TRY(check_arg(state_of(env), args));
+    return item->checked;
 }
 
 Answer set_checked(Env& env, const nlohmann::json& args) {
     WebviewState& s = state_of(env);
-    auto item = check_arg(s, args);
-    if (!item)
-        return std::unexpected(item.error());
-    auto c = bool_arg(args, "checked");
-    if (!c)
-        return std::unexpected(c.error());
-    (*item)->checked = *c;
+    auto item = TRY(check_arg(s, args));
+    auto c = TRY(bool_arg(args, "checked"));
+    item->checked = c;
     refresh_window_menu(env.webview, s);
     return nullptr;
 }
 
-constexpr auto handlers = std::to_array<HandlerEntry>({
-    {"menu.new", create_kind<MenuKind::menu>},
-    {"menu.new_item", create_kind<MenuKind::item>},
-    {"menu.new_check_item", create_kind<MenuKind::check>},
-    {"menu.new_icon_item", create_kind<MenuKind::icon>},
-    {"menu.new_separator", create_kind<MenuKind::separator>},
-    {"menu.new_submenu", create_kind<MenuKind::submenu>},
-    {"menu.append", append},
-    {"menu.prepend", prepend},
-    {"menu.insert", insert},
-    {"menu.remove", remove},
-    {"menu.remove_at", remove_at},
-    {"menu.items", items},
-    {"menu.get", get},
-    {"menu.popup", popup},
-    {"menu.set_as_app_menu", set_as_window_menu},
-    {"menu.set_as_window_menu", set_as_window_menu},
-    {"menu.text", text},
-    {"menu.set_text", set_text},
-    {"menu.is_enabled", is_enabled},
-    {"menu.set_enabled", set_enabled},
-    {"menu.is_checked", is_checked},
-    {"menu.set_checked", set_checked},
+constexpr auto rows = std::to_array<CommandRow>({
+    {"menu.new", CommandSet::menus, true, sync<create_kind<MenuKind::menu>>},
+    {"menu.new_item", CommandSet::menus, true, sync<create_kind<MenuKind::item>>},
+    {"menu.new_check_item", CommandSet::menus, true, sync<create_kind<MenuKind::check>>},
+    {"menu.new_icon_item", CommandSet::menus, true, sync<create_kind<MenuKind::icon>>},
+    {"menu.new_separator", CommandSet::menus, true, sync<create_kind<MenuKind::separator>>},
+    {"menu.new_submenu", CommandSet::menus, true, sync<create_kind<MenuKind::submenu>>},
+    {"menu.append", CommandSet::menus, true, sync<append>},
+    {"menu.prepend", CommandSet::menus, true, sync<prepend>},
+    {"menu.insert", CommandSet::menus, true, sync<insert>},
+    {"menu.remove", CommandSet::menus, true, sync<remove>},
+    {"menu.remove_at", CommandSet::menus, true, sync<remove_at>},
+    {"menu.items", CommandSet::menus, true, sync<items>},
+    {"menu.get", CommandSet::menus, true, sync<get>},
+    {"menu.popup", CommandSet::menus, true, sync<popup>},
+    {"menu.set_as_app_menu", CommandSet::menus, true, sync<set_as_window_menu>},
+    {"menu.set_as_window_menu", CommandSet::menus, true, sync<set_as_window_menu>},
+    {"menu.text", CommandSet::menus, true, sync<text>},
+    {"menu.set_text", CommandSet::menus, true, sync<set_text>},
+    {"menu.is_enabled", CommandSet::menus, true, sync<is_enabled>},
+    {"menu.set_enabled", CommandSet::menus, true, sync<set_enabled>},
+    {"menu.is_checked", CommandSet::menus, true, sync<is_checked>},
+    {"menu.set_checked", CommandSet::menus, true, sync<set_checked>},
 });
 
 }  // namespace
@@ -428,8 +361,8 @@ void detach_menu_node(WebviewState& s, std::uint64_t id) {
     n->children.clear();
 }
 
-std::span<const HandlerEntry> menu_handlers() {
-    return handlers;
+std::span<const CommandRow> menu_commands() {
+    return rows;
 }
 
 }  // namespace korvalun::shell::stdapi

@@ -9,20 +9,20 @@ namespace korvalun::shell::stdapi {
 
 namespace {
 
-std::expected<std::string, std::string> in_app_dir(const char* base, std::string_view id) {
+Result<std::string> in_app_dir(const char* base, std::string_view id) {
     if (base == nullptr || *base == '\0')
         return error("directory not available");
     return path_ops::join(std::array<std::string, 2>{base, std::string(id)});
 }
 
-std::expected<std::string, std::string> special_dir(GUserDirectory which) {
+Result<std::string> special_dir(GUserDirectory which) {
     const char* dir = g_get_user_special_dir(which);
     if (dir == nullptr)
         return error("directory not available");
     return std::string(dir);
 }
 
-std::expected<std::string, std::string> plain_dir(const char* dir) {
+Result<std::string> plain_dir(const char* dir) {
     if (dir == nullptr || *dir == '\0')
         return error("directory not available");
     return std::string(dir);
@@ -31,36 +31,34 @@ std::expected<std::string, std::string> plain_dir(const char* dir) {
 // The user's standard directories and the application's own ones (the user's directory of
 // that kind joined with the identifier, where the application keeps its web data).
 Answer directory(Env& env, const nlohmann::json& args) {
-    auto kind = string_arg(args, "kind");
-    if (!kind)
-        return std::unexpected(kind.error());
+    auto kind = TRY(string_arg(args, "kind"));
     const std::string& id = env.context.config.identifier;
-    std::expected<std::string, std::string> dir;
-    if (*kind == "data") {
+    Result<std::string> dir;
+    if (kind == "data") {
         dir = plain_dir(g_get_user_data_dir());
-    } else if (*kind == "cache") {
+    } else if (kind == "cache") {
         dir = plain_dir(g_get_user_cache_dir());
-    } else if (*kind == "config") {
+    } else if (kind == "config") {
         dir = plain_dir(g_get_user_config_dir());
-    } else if (*kind == "home") {
+    } else if (kind == "home") {
         dir = plain_dir(g_get_home_dir());
-    } else if (*kind == "download") {
+    } else if (kind == "download") {
         dir = special_dir(G_USER_DIRECTORY_DOWNLOAD);
-    } else if (*kind == "documents") {
+    } else if (kind == "documents") {
         dir = special_dir(G_USER_DIRECTORY_DOCUMENTS);
-    } else if (*kind == "pictures") {
+    } else if (kind == "pictures") {
         dir = special_dir(G_USER_DIRECTORY_PICTURES);
-    } else if (*kind == "app_data") {
+    } else if (kind == "app_data") {
         auto d = app_data_dir(id);
         if (!d)
             return error(d.error().message);
         dir = *d;
-    } else if (*kind == "app_cache") {
+    } else if (kind == "app_cache") {
         auto d = app_cache_dir(id);
         if (!d)
             return error(d.error().message);
         dir = *d;
-    } else if (*kind == "app_config") {
+    } else if (kind == "app_config") {
         dir = in_app_dir(g_get_user_config_dir(), id);
     } else {
         return error(
@@ -68,17 +66,15 @@ Answer directory(Env& env, const nlohmann::json& args) {
             "pictures, app_data, app_cache, app_config");
     }
     if (!dir)
-        return error(*kind + " " + dir.error());
+        return error(kind + " " + dir.error().message);
     return *dir;
 }
 
 constexpr std::size_t max_parts = 1024;
 
-std::expected<std::vector<std::string>, std::string> parts_arg(const nlohmann::json& args) {
-    auto v = member(args, "paths");
-    if (!v)
-        return std::unexpected(v.error());
-    const nlohmann::json& a = **v;
+Result<std::vector<std::string>> parts_arg(const nlohmann::json& args) {
+    auto v = TRY(member(args, "paths"));
+    const nlohmann::json& a = *v;
     if (!a.is_array() || a.size() > max_parts) {
         return error("argument \"paths\" must be an array of at most " + std::to_string(max_parts) +
                      " strings");
@@ -93,17 +89,13 @@ std::expected<std::vector<std::string>, std::string> parts_arg(const nlohmann::j
 }
 
 Answer join(Env& /*env*/, const nlohmann::json& args) {
-    auto parts = parts_arg(args);
-    if (!parts)
-        return std::unexpected(parts.error());
-    return path_ops::join(*parts);
+    auto parts = TRY(parts_arg(args));
+    return path_ops::join(parts);
 }
 
 Answer resolve(Env& /*env*/, const nlohmann::json& args) {
-    auto parts = parts_arg(args);
-    if (!parts)
-        return std::unexpected(parts.error());
-    auto resolved = path_ops::resolve(*parts);
+    auto parts = TRY(parts_arg(args));
+    auto resolved = path_ops::resolve(parts);
     // A page has no working directory to resolve against.
     if (!resolved)
         return error("no absolute path to resolve against");
@@ -112,44 +104,36 @@ Answer resolve(Env& /*env*/, const nlohmann::json& args) {
 
 template <std::string (*op)(std::string_view)>
 Answer on_path(Env& /*env*/, const nlohmann::json& args) {
-    auto path = string_arg(args, "path");
-    if (!path)
-        return std::unexpected(path.error());
-    return op(*path);
+    auto path = TRY(string_arg(args, "path"));
+    return op(path);
 }
 
 Answer basename(Env& /*env*/, const nlohmann::json& args) {
-    auto path = string_arg(args, "path");
-    if (!path)
-        return std::unexpected(path.error());
-    auto suffix = optional_string_arg(args, "suffix");
-    if (!suffix)
-        return std::unexpected(suffix.error());
-    return path_ops::basename(*path, suffix->value_or(""));
+    auto path = TRY(string_arg(args, "path"));
+    auto suffix = TRY(optional_string_arg(args, "suffix"));
+    return path_ops::basename(path, suffix.value_or(""));
 }
 
 Answer is_absolute(Env& /*env*/, const nlohmann::json& args) {
-    auto path = string_arg(args, "path");
-    if (!path)
-        return std::unexpected(path.error());
-    return path_ops::is_absolute(*path);
+    auto path = TRY(string_arg(args, "path"));
+    return path_ops::is_absolute(path);
 }
 
-constexpr auto handlers = std::to_array<HandlerEntry>({
-    {"path.directory", directory},
-    {"path.resolve", resolve},
-    {"path.join", join},
-    {"path.normalize", on_path<path_ops::normalize>},
-    {"path.dirname", on_path<path_ops::dirname>},
-    {"path.extname", on_path<path_ops::extname>},
-    {"path.basename", basename},
-    {"path.is_absolute", is_absolute},
+constexpr auto rows = std::to_array<CommandRow>({
+    {"path.directory", CommandSet::paths, true, sync<directory>},
+    {"path.resolve", CommandSet::paths, true, sync<resolve>},
+    {"path.join", CommandSet::paths, true, sync<join>},
+    {"path.normalize", CommandSet::paths, true, sync<on_path<path_ops::normalize>>},
+    {"path.dirname", CommandSet::paths, true, sync<on_path<path_ops::dirname>>},
+    {"path.extname", CommandSet::paths, true, sync<on_path<path_ops::extname>>},
+    {"path.basename", CommandSet::paths, true, sync<basename>},
+    {"path.is_absolute", CommandSet::paths, true, sync<is_absolute>},
 });
 
 }  // namespace
 
-std::span<const HandlerEntry> path_handlers() {
-    return handlers;
+std::span<const CommandRow> path_commands() {
+    return rows;
 }
 
 }  // namespace korvalun::shell::stdapi

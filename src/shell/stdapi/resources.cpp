@@ -10,28 +10,24 @@ namespace {
 // Releases an image, a menu or a menu item. A menu item leaves the menu it was in; the items
 // of a closed menu stay open and may be put into another one.
 Answer close(Env& env, const nlohmann::json& args) {
-    auto id = id_arg(args, "rid");
-    if (!id)
-        return std::unexpected(id.error());
+    auto id = TRY(id_arg(args, "rid"));
     WebviewState& s = state_of(env);
-    auto r = find_resource(s, *id);
-    if (!r)
-        return std::unexpected(r.error());
-    if (std::holds_alternative<MenuNode>(**r))
-        detach_menu_node(s, *id);
-    s.resources.erase(*id);
+    auto r = TRY(find_resource(s, id));
+    if (std::holds_alternative<MenuNode>(*r))
+        detach_menu_node(s, id);
+    s.resources.erase(id);
     refresh_window_menu(env.webview, s);
     return nullptr;
 }
 
-constexpr auto handlers = std::to_array<HandlerEntry>({
-    {"resource.close", close},
+constexpr auto rows = std::to_array<CommandRow>({
+    {"resource.close", CommandSet::resources, true, sync<close>},
 });
 
 }  // namespace
 
-std::span<const HandlerEntry> resource_handlers() {
-    return handlers;
+std::span<const CommandRow> resource_commands() {
+    return rows;
 }
 
 }  // namespace korvalun::shell::stdapi

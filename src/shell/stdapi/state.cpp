@@ -2,42 +2,43 @@
 
 #include <array>
 
+#include "shell/internal.h"
 #include "shell/stdapi/handler.h"
 
 namespace korvalun::shell::stdapi {
 
 namespace {
 
-void forget_webview(gpointer /*data*/, GObject* where_the_object_was) noexcept {
-    auto& states = all_states();
-    auto it = states.find(reinterpret_cast<WebKitWebView*>(where_the_object_was));
-    if (it == states.end())
-        return;
-    // The widgets went with the webview's window; only drop our pointers to them.
-    it->second.menubar = nullptr;
-    it->second.popup.reset();
-    states.erase(it);
-}
+constexpr const char* page_key = "korvalun-page";
+constexpr const char* webview_key = "korvalun-webview";
 
 }  // namespace
 
-std::map<WebKitWebView*, WebviewState>& all_states() {
-    static std::map<WebKitWebView*, WebviewState> states;
-    return states;
+WebviewState& state_of(Env& env) {
+    return *env.page;
 }
 
-WebviewState& state_of(Env& env) {
-    auto& states = all_states();
-    auto [it, created] = states.try_emplace(env.webview);
-    if (created && env.webview != nullptr) {
-        g_object_weak_ref(G_OBJECT(env.webview), forget_webview, nullptr);
+std::vector<PageRef> all_states(Env& env) {
+    std::vector<PageRef> pages;
+    if (env.app == nullptr) {
+        pages.push_back({env.webview, *env.page});
+        return pages;
     }
-    WebviewState& s = it->second;
-    s.window_label = env.window_label;
-    s.webview_label = env.webview_label;
-    s.window = env.window;
-    s.vbox = env.vbox;
-    return s;
+    for (ShellWindow* w : env.app->windows()) {
+        pages.push_back({w->webview(), w->page()});
+    }
+    return pages;
+}
+
+void attach_page(WebviewState& state, GtkWindow* window, WebKitWebView* webview) {
+    g_object_set_data(G_OBJECT(webview), page_key, &state);
+    g_object_set_data(G_OBJECT(window), webview_key, webview);
+}
+
+WebviewState* page_of(WebKitWebView* webview) {
+    return webview != nullptr
+               ? static_cast<WebviewState*>(g_object_get_data(G_OBJECT(webview), page_key))
+               : nullptr;
 }
 
 void reset(WebviewState& state) {
@@ -59,7 +60,7 @@ std::uint64_t next_resource_id() {
     return ++next;
 }
 
-std::expected<Resource*, std::string> find_resource(WebviewState& state, std::uint64_t id) {
+Result<Resource*> find_resource(WebviewState& state, std::uint64_t id) {
     auto it = state.resources.find(id);
     if (it == state.resources.end())
         return error("unknown resource id " + std::to_string(id));
@@ -98,21 +99,18 @@ void deliver(WebKitWebView* webview, WebviewState& state, ListenerKind kind, std
 
 void emit_application_event(GtkWindow* window, std::string_view event,
                             const nlohmann::json& payload) {
-    for (auto& [webview, s] : all_states()) {
-        if (webview == nullptr || s.window != window)
-            continue;
-        deliver(webview, s, ListenerKind::application, event, payload);
-        deliver(webview, s, ListenerKind::event, event, payload);
-    }
+    if (window == nullptr)
+        return;
+    emit_to_page(static_cast<WebKitWebView*>(g_object_get_data(G_OBJECT(window), webview_key)),
+                 event, payload);
 }
 
 void emit_to_page(WebKitWebView* webview, std::string_view event, const nlohmann::json& payload) {
-    auto& states = all_states();
-    auto it = states.find(webview);
-    if (webview == nullptr || it == states.end())
+    WebviewState* s = page_of(webview);
+    if (s == nullptr)
         return;
-    deliver(webview, it->second, ListenerKind::application, event, payload);
-    deliver(webview, it->second, ListenerKind::event, event, payload);
+    deliver(webview, *s, ListenerKind::application, event, payload);
+    deliver(webview, *s, ListenerKind::event, event, payload);
 }
 
 }  // namespace korvalun::shell::stdapi

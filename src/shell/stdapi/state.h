@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/gobject_ptr.h"
 #include "shell/stdapi/stdapi.h"
-#include "support/gobject_ptr.h"
 
 // What pages hold in the shell: per webview, its event listeners and its native resources
 // (images, menus and menu items, addressed by id). All of it lives on the interface thread
@@ -61,18 +61,29 @@ struct WebviewState {
     bool devtools_open = false;
 };
 
-// The state of the calling webview, created on first use. Works for a null webview too
-// (unit tests), which then simply has no page to deliver events to.
+// The state of the calling document. It belongs to the window that shows the page (one
+// per webview), so there is no table of pages to look it up in.
 WebviewState& state_of(Env& env);
-// Every webview that holds state, for delivering events to all of them.
-std::map<WebKitWebView*, WebviewState>& all_states();
+// A page and the webview that shows it (null for a call without a window).
+struct PageRef {
+    WebKitWebView* webview;
+    WebviewState& state;
+};
+// Every page of the caller's application, for delivering events to all of them; just the
+// caller's own for a call without a window.
+std::vector<PageRef> all_states(Env& env);
+// Ties a window's page state to its window and webview, so that the toolkit's signals
+// (window changes, menu activation) reach it; done once when the window is built.
+void attach_page(WebviewState& state, GtkWindow* window, WebKitWebView* webview);
+// The page state tied to a webview, or null.
+WebviewState* page_of(WebKitWebView* webview);
 // Drops everything a document held: listeners, resources, the menus it shows.
 void reset(WebviewState& state);
 
 // Resource ids are never reused within the process, so a stale id cannot reach a new object.
 std::uint64_t next_resource_id();
 // The resource with this id; the error text names an unknown id.
-std::expected<Resource*, std::string> find_resource(WebviewState& state, std::uint64_t id);
+Result<Resource*> find_resource(WebviewState& state, std::uint64_t id);
 
 // Delivers an event to the page's listeners of that name and kind, in one webview.
 void deliver(WebKitWebView* webview, WebviewState& state, ListenerKind kind, std::string_view event,
@@ -88,20 +99,16 @@ void emit_to_page(WebKitWebView* webview, std::string_view event, const nlohmann
 // The menu view: the GTK widgets made from the model. The window menu bar is rebuilt after
 // every change to a menu; pop-ups are made afresh each time they are shown.
 void refresh_window_menu(WebKitWebView* webview, WebviewState& state);
-std::expected<void, std::string> show_popup(WebKitWebView* webview, WebviewState& state,
-                                            std::uint64_t menu, std::optional<int> x,
-                                            std::optional<int> y);
-std::expected<void, std::string> show_window_menu(WebKitWebView* webview, WebviewState& state,
-                                                  std::uint64_t menu);
+Result<void> show_popup(WebKitWebView* webview, WebviewState& state, std::uint64_t menu,
+                        std::optional<int> x, std::optional<int> y);
+Result<void> show_window_menu(WebKitWebView* webview, WebviewState& state, std::uint64_t menu);
 // Takes a menu node out of the model (out of its parent, its children out of it) before its
 // resource is dropped.
 void detach_menu_node(WebviewState& state, std::uint64_t id);
 
 // The listen and unlisten commands of both kinds: {event, handler} and {handler}.
-std::expected<nlohmann::json, std::string> add_listener(Env& env, const nlohmann::json& args,
-                                                        ListenerKind kind);
-std::expected<nlohmann::json, std::string> remove_listener(Env& env, const nlohmann::json& args,
-                                                           ListenerKind kind);
+Result<nlohmann::json> add_listener(Env& env, const nlohmann::json& args, ListenerKind kind);
+Result<nlohmann::json> remove_listener(Env& env, const nlohmann::json& args, ListenerKind kind);
 
 // Starts raising the window's application events (focus, move, resize); once per window.
 void watch_window(GtkWindow* window, const std::string& label);

@@ -1,6 +1,5 @@
 #include <array>
 
-#include "config/build_config.h"
 #include "shell/stdapi/handler.h"
 #include "shell/stdapi/state.h"
 #include "shell/stdapi/window_geometry.h"
@@ -9,12 +8,10 @@ namespace korvalun::shell::stdapi {
 
 namespace {
 
-std::expected<WebKitWebView*, std::string> webview_arg(Env& env, const nlohmann::json& args) {
-    auto label = optional_string_arg(args, "webview");
-    if (!label)
-        return std::unexpected(label.error());
-    if (*label && **label != env.webview_label) {
-        return error("no webview labelled \"" + **label + "\"");
+Result<WebKitWebView*> webview_arg(Env& env, const nlohmann::json& args) {
+    auto label = TRY(optional_string_arg(args, "webview"));
+    if (label && *label != env.webview_label) {
+        return error("no webview labelled \"" + *label + "\"");
     }
     if (env.webview == nullptr)
         return error("no webview");
@@ -24,7 +21,7 @@ std::expected<WebKitWebView*, std::string> webview_arg(Env& env, const nlohmann:
 Answer list(Env& env, const nlohmann::json& /*args*/) {
     state_of(env);
     nlohmann::json out = nlohmann::json::array();
-    for (const auto& [webview, s] : all_states()) {
+    for (const auto& [webview, s] : all_states(env)) {
         if (webview != nullptr) {
             out.push_back({{"label", s.webview_label}, {"window", s.window_label}});
         }
@@ -34,10 +31,8 @@ Answer list(Env& env, const nlohmann::json& /*args*/) {
 
 // Where the webview sits inside its window's content area (below a window menu, if any).
 Answer position(Env& env, const nlohmann::json& args) {
-    auto view = webview_arg(env, args);
-    if (!view)
-        return std::unexpected(view.error());
-    GtkWidget* w = GTK_WIDGET(*view);
+    auto view = TRY(webview_arg(env, args));
+    GtkWidget* w = GTK_WIDGET(view);
     GtkWidget* top = gtk_widget_get_toplevel(w);
     int x = 0, y = 0;
     if (top != w && !gtk_widget_translate_coordinates(w, top, 0, 0, &x, &y)) {
@@ -47,23 +42,20 @@ Answer position(Env& env, const nlohmann::json& args) {
 }
 
 Answer size(Env& env, const nlohmann::json& args) {
-    auto view = webview_arg(env, args);
-    if (!view)
-        return std::unexpected(view.error());
-    GtkWidget* w = GTK_WIDGET(*view);
+    auto view = TRY(webview_arg(env, args));
+    GtkWidget* w = GTK_WIDGET(view);
     return extent(gtk_widget_get_allocated_width(w), gtk_widget_get_allocated_height(w));
 }
 
 // Answers whether the developer tools are open afterwards. Release builds never open them:
 // a hosted page must not be able to inspect itself with the shell's privileges.
 Answer toggle_devtools(Env& env, const nlohmann::json& args) {
-#if KORVALUN_DEBUG_BUILD
-    auto view = webview_arg(env, args);
-    if (!view)
-        return std::unexpected(view.error());
-    WebKitSettings* settings = webkit_web_view_get_settings(*view);
+    auto view = TRY(webview_arg(env, args));
+    if (!env.context.config.developer_tools)
+        return error("the developer tools are available in debug builds only");
+    WebKitSettings* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_developer_extras(settings, TRUE);
-    WebKitWebInspector* inspector = webkit_web_view_get_inspector(*view);
+    WebKitWebInspector* inspector = webkit_web_view_get_inspector(view);
     // The inspector has its own view only while it is open.
     if (webkit_web_inspector_get_web_view(inspector) != nullptr) {
         webkit_web_inspector_close(inspector);
@@ -71,24 +63,25 @@ Answer toggle_devtools(Env& env, const nlohmann::json& args) {
     }
     webkit_web_inspector_show(inspector);
     return true;
-#else
-    (void)env;
-    (void)args;
-    return error("the developer tools are available in debug builds only");
-#endif
 }
 
-constexpr auto handlers = std::to_array<HandlerEntry>({
-    {"webview.list", list},
-    {"webview.position", position},
-    {"webview.size", size},
-    {"webview.toggle_devtools", toggle_devtools},
+constexpr auto rows = std::to_array<CommandRow>({
+    {"webview.list", CommandSet::webviews, true, sync<list>},
+    {"webview.position", CommandSet::webviews, true, sync<position>},
+    {"webview.size", CommandSet::webviews, true, sync<size>},
+    {"webview.toggle_devtools", CommandSet::webviews, true, sync<toggle_devtools>},
+    {"webview.create", CommandSet::webviews, false, nullptr},
+    {"webview.close", CommandSet::webviews, false, nullptr},
+    {"webview.set_position", CommandSet::webviews, false, nullptr},
+    {"webview.set_size", CommandSet::webviews, false, nullptr},
+    {"webview.show", CommandSet::webviews, false, nullptr},
+    {"webview.hide", CommandSet::webviews, false, nullptr},
 });
 
 }  // namespace
 
-std::span<const HandlerEntry> webview_handlers() {
-    return handlers;
+std::span<const CommandRow> webview_commands() {
+    return rows;
 }
 
 }  // namespace korvalun::shell::stdapi

@@ -16,7 +16,6 @@ namespace korvalun::shell::stdapi {
 [[nodiscard]] nlohmann::json monitor_json(GdkMonitor* monitor);
 // The calling window, or the one named by the optional "window" argument (only the
 // caller's own exists in this program).
-[[nodiscard]] std::expected<GtkWindow*, std::string> window_arg(Env& env,
-                                                                const nlohmann::json& args);
+[[nodiscard]] Result<GtkWindow*> window_arg(Env& env, const nlohmann::json& args);
 
 }  // namespace korvalun::shell::stdapi

@@ -37,12 +37,10 @@ nlohmann::json monitor_json(GdkMonitor* monitor) {
             {"primary", gdk_monitor_is_primary(monitor) != 0}};
 }
 
-std::expected<GtkWindow*, std::string> window_arg(Env& env, const nlohmann::json& args) {
-    auto label = optional_string_arg(args, "window");
-    if (!label)
-        return std::unexpected(label.error());
-    if (*label && **label != env.window_label)
-        return error("no window labelled \"" + **label + "\"");
+Result<GtkWindow*> window_arg(Env& env, const nlohmann::json& args) {
+    auto label = TRY(optional_string_arg(args, "window"));
+    if (label && *label != env.window_label)
+        return error("no window labelled \"" + *label + "\"");
     if (env.window == nullptr)
         return error("no window");
     return env.window;
@@ -50,11 +48,9 @@ std::expected<GtkWindow*, std::string> window_arg(Env& env, const nlohmann::json
 
 namespace {
 
-std::expected<GdkWindow*, std::string> gdk_window_arg(Env& env, const nlohmann::json& args) {
-    auto w = window_arg(env, args);
-    if (!w)
-        return std::unexpected(w.error());
-    GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(*w));
+Result<GdkWindow*> gdk_window_arg(Env& env, const nlohmann::json& args) {
+    auto w = TRY(window_arg(env, args));
+    GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(w));
     if (g == nullptr)
         return error("the window is not shown yet");
     return g;
@@ -64,10 +60,8 @@ using WindowQuery = nlohmann::json (*)(GtkWindow* window);
 
 template <WindowQuery query>
 Answer on_window(Env& env, const nlohmann::json& args) {
-    auto w = window_arg(env, args);
-    if (!w)
-        return std::unexpected(w.error());
-    return query(*w);
+    auto w = TRY(window_arg(env, args));
+    return query(w);
 }
 
 // Maximising is the window manager's work. An X session without one (a kiosk, a bare X
@@ -102,12 +96,10 @@ void free_restore(gpointer data) noexcept {
 
 template <GdkWindowState flag>
 Answer has_state(Env& env, const nlohmann::json& args) {
-    auto g = gdk_window_arg(env, args);
-    if (!g)
-        return std::unexpected(g.error());
+    auto g = TRY(gdk_window_arg(env, args));
     if (flag == GDK_WINDOW_STATE_MAXIMIZED && maximized_by_us(env.window))
         return true;
-    return (gdk_window_get_state(*g) & flag) != 0;
+    return (gdk_window_get_state(g) & flag) != 0;
 }
 
 Answer list(Env& env, const nlohmann::json& /*args*/) {
@@ -119,30 +111,24 @@ Answer list(Env& env, const nlohmann::json& /*args*/) {
 
 // The top left corner of the content area on the screen.
 Answer inner_position(Env& env, const nlohmann::json& args) {
-    auto g = gdk_window_arg(env, args);
-    if (!g)
-        return std::unexpected(g.error());
+    auto g = TRY(gdk_window_arg(env, args));
     int x = 0, y = 0;
-    gdk_window_get_origin(*g, &x, &y);
+    gdk_window_get_origin(g, &x, &y);
     return point(x, y);
 }
 
 // The window with its frame (title bar and borders drawn by the window manager or by GTK).
 Answer outer_position(Env& env, const nlohmann::json& args) {
-    auto g = gdk_window_arg(env, args);
-    if (!g)
-        return std::unexpected(g.error());
+    auto g = TRY(gdk_window_arg(env, args));
     GdkRectangle r;
-    gdk_window_get_frame_extents(*g, &r);
+    gdk_window_get_frame_extents(g, &r);
     return point(r.x, r.y);
 }
 
 Answer outer_size(Env& env, const nlohmann::json& args) {
-    auto g = gdk_window_arg(env, args);
-    if (!g)
-        return std::unexpected(g.error());
+    auto g = TRY(gdk_window_arg(env, args));
     GdkRectangle r;
-    gdk_window_get_frame_extents(*g, &r);
+    gdk_window_get_frame_extents(g, &r);
     return extent(r.width, r.height);
 }
 
@@ -160,11 +146,10 @@ nlohmann::json title(GtkWindow* w) {
 nlohmann::json theme(GtkWindow* w) {
     GtkSettings* settings = gtk_settings_get_for_screen(gtk_window_get_screen(w));
     gboolean prefer_dark = FALSE;
-    gchar* name = nullptr;
+    g_autofree gchar* name = nullptr;
     g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name",
                  &name, nullptr);
     std::string n = name != nullptr ? name : "";
-    g_free(name);
     for (char& c : n)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return prefer_dark || n.find("dark") != std::string::npos ? "dark" : "light";
@@ -206,33 +191,27 @@ Answer mobile_only(Env& /*env*/, const nlohmann::json& /*args*/) {
 }
 
 Answer current_monitor(Env& env, const nlohmann::json& args) {
-    auto g = gdk_window_arg(env, args);
-    if (!g)
-        return std::unexpected(g.error());
-    return monitor_json(gdk_display_get_monitor_at_window(gdk_window_get_display(*g), *g));
+    auto g = TRY(gdk_window_arg(env, args));
+    return monitor_json(gdk_display_get_monitor_at_window(gdk_window_get_display(g), g));
 }
 
-std::expected<GdkDisplay*, std::string> display_of(Env& env) {
+Result<GdkDisplay*> display_of(Env& env) {
     if (env.window == nullptr)
         return error("no window");
     return gtk_widget_get_display(GTK_WIDGET(env.window));
 }
 
 Answer primary_monitor(Env& env, const nlohmann::json& /*args*/) {
-    auto d = display_of(env);
-    if (!d)
-        return std::unexpected(d.error());
-    return monitor_json(gdk_display_get_primary_monitor(*d));
+    auto d = TRY(display_of(env));
+    return monitor_json(gdk_display_get_primary_monitor(d));
 }
 
 Answer available_monitors(Env& env, const nlohmann::json& /*args*/) {
-    auto d = display_of(env);
-    if (!d)
-        return std::unexpected(d.error());
+    auto d = TRY(display_of(env));
     nlohmann::json out = nlohmann::json::array();
-    int n = gdk_display_get_n_monitors(*d);
+    int n = gdk_display_get_n_monitors(d);
     for (int i = 0; i < n; ++i)
-        out.push_back(monitor_json(gdk_display_get_monitor(*d, i)));
+        out.push_back(monitor_json(gdk_display_get_monitor(d, i)));
     return out;
 }
 
@@ -240,21 +219,15 @@ constexpr std::int64_t max_coordinate = 1 << 24;
 
 // Null when no monitor is there; GDK itself would answer the nearest one.
 Answer monitor_from_point(Env& env, const nlohmann::json& args) {
-    auto x = int_arg(args, "x", -max_coordinate, max_coordinate);
-    if (!x)
-        return std::unexpected(x.error());
-    auto y = int_arg(args, "y", -max_coordinate, max_coordinate);
-    if (!y)
-        return std::unexpected(y.error());
-    auto d = display_of(env);
-    if (!d)
-        return std::unexpected(d.error());
-    int n = gdk_display_get_n_monitors(*d);
+    auto x = TRY(int_arg(args, "x", -max_coordinate, max_coordinate));
+    auto y = TRY(int_arg(args, "y", -max_coordinate, max_coordinate));
+    auto d = TRY(display_of(env));
+    int n = gdk_display_get_n_monitors(d);
     for (int i = 0; i < n; ++i) {
-        GdkMonitor* m = gdk_display_get_monitor(*d, i);
+        GdkMonitor* m = gdk_display_get_monitor(d, i);
         GdkRectangle g;
         gdk_monitor_get_geometry(m, &g);
-        if (*x >= g.x && *x < g.x + g.width && *y >= g.y && *y < g.y + g.height) {
+        if (x >= g.x && x < g.x + g.width && y >= g.y && y < g.y + g.height) {
             return monitor_json(m);
         }
     }
@@ -262,10 +235,8 @@ Answer monitor_from_point(Env& env, const nlohmann::json& args) {
 }
 
 Answer cursor_position(Env& env, const nlohmann::json& /*args*/) {
-    auto d = display_of(env);
-    if (!d)
-        return std::unexpected(d.error());
-    GdkSeat* seat = gdk_display_get_default_seat(*d);
+    auto d = TRY(display_of(env));
+    GdkSeat* seat = gdk_display_get_default_seat(d);
     GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
     if (pointer == nullptr)
         return error("no pointer device");
@@ -277,13 +248,11 @@ Answer cursor_position(Env& env, const nlohmann::json& /*args*/) {
 // Asks the window manager; the state changes when it has done so, so a query right after
 // may still see the old state.
 Answer toggle_maximize(Env& env, const nlohmann::json& args) {
-    auto w = window_arg(env, args);
-    if (!w)
-        return std::unexpected(w.error());
-    if (!gtk_window_get_resizable(*w))
+    auto w = TRY(window_arg(env, args));
+    if (!gtk_window_get_resizable(w))
         return error("the window cannot be maximised");
-    if (!window_manager_maximizes(*w)) {
-        GtkWindow* win = *w;
+    if (!window_manager_maximizes(w)) {
+        GtkWindow* win = w;
         if (auto* r = static_cast<Restore*>(g_object_get_data(G_OBJECT(win), restore_key))) {
             gtk_window_move(win, r->x, r->y);
             gtk_window_resize(win, r->width, r->height);
@@ -304,49 +273,70 @@ Answer toggle_maximize(Env& env, const nlohmann::json& args) {
         gtk_window_resize(win, area.width, area.height);
         return nullptr;
     }
-    if (gtk_window_is_maximized(*w)) {
-        gtk_window_unmaximize(*w);
+    if (gtk_window_is_maximized(w)) {
+        gtk_window_unmaximize(w);
     } else {
-        gtk_window_maximize(*w);
+        gtk_window_maximize(w);
     }
     return nullptr;
 }
 
-constexpr auto handlers = std::to_array<HandlerEntry>({
-    {"window.list", list},
-    {"window.inner_position", inner_position},
-    {"window.outer_position", outer_position},
-    {"window.inner_size", on_window<inner_size>},
-    {"window.outer_size", outer_size},
-    {"window.title", on_window<title>},
-    {"window.theme", on_window<theme>},
-    {"window.scale_factor", on_window<scale_factor>},
-    {"window.is_focused", on_window<is_focused>},
-    {"window.is_visible", on_window<is_visible>},
-    {"window.is_maximized", has_state<GDK_WINDOW_STATE_MAXIMIZED>},
-    {"window.is_minimized", has_state<GDK_WINDOW_STATE_ICONIFIED>},
-    {"window.is_fullscreen", has_state<GDK_WINDOW_STATE_FULLSCREEN>},
-    {"window.is_decorated", on_window<is_decorated>},
-    {"window.is_resizable", on_window<is_resizable>},
-    {"window.is_maximizable", on_window<is_maximizable>},
-    {"window.is_minimizable", on_window<is_minimizable>},
-    {"window.is_closable", on_window<is_closable>},
-    {"window.is_enabled", on_window<is_enabled>},
-    {"window.is_always_on_top", has_state<GDK_WINDOW_STATE_ABOVE>},
-    {"window.activity_name", mobile_only},
-    {"window.scene_identifier", mobile_only},
-    {"window.current_monitor", current_monitor},
-    {"window.primary_monitor", primary_monitor},
-    {"window.available_monitors", available_monitors},
-    {"window.monitor_from_point", monitor_from_point},
-    {"window.cursor_position", cursor_position},
-    {"window.toggle_maximize", toggle_maximize},
+constexpr auto rows = std::to_array<CommandRow>({
+    {"window.list", CommandSet::windows, true, sync<list>},
+    {"window.inner_position", CommandSet::windows, true, sync<inner_position>},
+    {"window.outer_position", CommandSet::windows, true, sync<outer_position>},
+    {"window.inner_size", CommandSet::windows, true, sync<on_window<inner_size>>},
+    {"window.outer_size", CommandSet::windows, true, sync<outer_size>},
+    {"window.title", CommandSet::windows, true, sync<on_window<title>>},
+    {"window.theme", CommandSet::windows, true, sync<on_window<theme>>},
+    {"window.scale_factor", CommandSet::windows, true, sync<on_window<scale_factor>>},
+    {"window.is_focused", CommandSet::windows, true, sync<on_window<is_focused>>},
+    {"window.is_visible", CommandSet::windows, true, sync<on_window<is_visible>>},
+    {"window.is_maximized", CommandSet::windows, true, sync<has_state<GDK_WINDOW_STATE_MAXIMIZED>>},
+    {"window.is_minimized", CommandSet::windows, true, sync<has_state<GDK_WINDOW_STATE_ICONIFIED>>},
+    {"window.is_fullscreen", CommandSet::windows, true,
+     sync<has_state<GDK_WINDOW_STATE_FULLSCREEN>>},
+    {"window.is_decorated", CommandSet::windows, true, sync<on_window<is_decorated>>},
+    {"window.is_resizable", CommandSet::windows, true, sync<on_window<is_resizable>>},
+    {"window.is_maximizable", CommandSet::windows, true, sync<on_window<is_maximizable>>},
+    {"window.is_minimizable", CommandSet::windows, true, sync<on_window<is_minimizable>>},
+    {"window.is_closable", CommandSet::windows, true, sync<on_window<is_closable>>},
+    {"window.is_enabled", CommandSet::windows, true, sync<on_window<is_enabled>>},
+    {"window.is_always_on_top", CommandSet::windows, true, sync<has_state<GDK_WINDOW_STATE_ABOVE>>},
+    {"window.activity_name", CommandSet::windows, true, sync<mobile_only>},
+    {"window.scene_identifier", CommandSet::windows, true, sync<mobile_only>},
+    {"window.current_monitor", CommandSet::windows, true, sync<current_monitor>},
+    {"window.primary_monitor", CommandSet::windows, true, sync<primary_monitor>},
+    {"window.available_monitors", CommandSet::windows, true, sync<available_monitors>},
+    {"window.monitor_from_point", CommandSet::windows, true, sync<monitor_from_point>},
+    {"window.cursor_position", CommandSet::windows, true, sync<cursor_position>},
+    {"window.toggle_maximize", CommandSet::windows, true, sync<toggle_maximize>},
+    {"window.create", CommandSet::windows, false, nullptr},
+    {"window.close", CommandSet::windows, false, nullptr},
+    {"window.destroy", CommandSet::windows, false, nullptr},
+    {"window.set_position", CommandSet::windows, false, nullptr},
+    {"window.set_size", CommandSet::windows, false, nullptr},
+    {"window.set_min_size", CommandSet::windows, false, nullptr},
+    {"window.set_max_size", CommandSet::windows, false, nullptr},
+    {"window.set_title", CommandSet::windows, false, nullptr},
+    {"window.show", CommandSet::windows, false, nullptr},
+    {"window.hide", CommandSet::windows, false, nullptr},
+    {"window.maximize", CommandSet::windows, false, nullptr},
+    {"window.unmaximize", CommandSet::windows, false, nullptr},
+    {"window.minimize", CommandSet::windows, false, nullptr},
+    {"window.unminimize", CommandSet::windows, false, nullptr},
+    {"window.set_fullscreen", CommandSet::windows, false, nullptr},
+    {"window.set_focus", CommandSet::windows, false, nullptr},
+    {"window.set_decorations", CommandSet::windows, false, nullptr},
+    {"window.set_resizable", CommandSet::windows, false, nullptr},
+    {"window.set_always_on_top", CommandSet::windows, false, nullptr},
+    {"window.start_dragging", CommandSet::windows, false, nullptr},
 });
 
 }  // namespace
 
-std::span<const HandlerEntry> window_handlers() {
-    return handlers;
+std::span<const CommandRow> window_commands() {
+    return rows;
 }
 
 }  // namespace korvalun::shell::stdapi

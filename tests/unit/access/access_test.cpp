@@ -116,14 +116,14 @@ TEST(AccessDecision, RefusalNamesTheCommandAsSent) {
 }
 
 TEST(AccessList, GrantsExactlyTheDefaultSets) {
-    const std::map<korvalun::shell::StdSet, std::size_t> expected_sizes = {
-        {korvalun::shell::StdSet::application, 8}, {korvalun::shell::StdSet::events, 4},
-        {korvalun::shell::StdSet::images, 5},      {korvalun::shell::StdSet::menus, 22},
-        {korvalun::shell::StdSet::paths, 8},       {korvalun::shell::StdSet::resources, 1},
-        {korvalun::shell::StdSet::tray, 12},       {korvalun::shell::StdSet::webviews, 4},
-        {korvalun::shell::StdSet::windows, 28},
+    const std::map<korvalun::shell::CommandSet, std::size_t> expected_sizes = {
+        {korvalun::shell::CommandSet::application, 8}, {korvalun::shell::CommandSet::events, 4},
+        {korvalun::shell::CommandSet::images, 5},      {korvalun::shell::CommandSet::menus, 22},
+        {korvalun::shell::CommandSet::paths, 8},       {korvalun::shell::CommandSet::resources, 1},
+        {korvalun::shell::CommandSet::tray, 12},       {korvalun::shell::CommandSet::webviews, 4},
+        {korvalun::shell::CommandSet::windows, 28},
     };
-    std::map<korvalun::shell::StdSet, std::size_t> sizes;
+    std::map<korvalun::shell::CommandSet, std::size_t> sizes;
     std::set<std::string> granted;
     for (const auto& command : korvalun::shell::standard_commands()) {
         if (command.granted) {

@@ -14,14 +14,14 @@ std::string nested(int levels) {
 
 TEST(BridgeMessage, DecodesTheFieldsOfAWellFormedMessage) {
     auto m = decode_bridge_message(R"({"key":"k1","command":"app.version","args":{"a":[1]}})");
-    ASSERT_TRUE(m) << m.error();
+    ASSERT_TRUE(m) << m.error().message;
     EXPECT_EQ(m->key, "k1");
     EXPECT_EQ(m->command, "app.version");
     EXPECT_EQ(m->args, nlohmann::json::parse(R"({"a":[1]})"));
 
     // No key and no args: an empty key (refused later like any unkeyed call) and null args.
     auto bare = decode_bridge_message(R"({"command":"x","key":5})");
-    ASSERT_TRUE(bare) << bare.error();
+    ASSERT_TRUE(bare) << bare.error().message;
     EXPECT_EQ(bare->key, "");
     EXPECT_TRUE(bare->args.is_null());
 }
@@ -52,7 +52,7 @@ TEST(BridgeMessage, RejectsWhatIsNotACallWithAClearText) {
         SCOPED_TRACE(c.input.substr(0, 60));
         auto m = decode_bridge_message(c.input);
         ASSERT_FALSE(m);
-        EXPECT_EQ(m.error(), c.error);
+        EXPECT_EQ(m.error().message, c.error);
     }
 }
 

@@ -8,7 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/stdapi/headless.h"
+#include "shell/detached.h"
+#include "shell/std_commands.h"
 
 namespace korvalun::shell::stdapi::testing {
 
@@ -29,16 +30,34 @@ inline const Context& test_context() {
     return context;
 }
 
-// Calls a command the way the bridge does, without a display: no window, no webview.
+// The document the tests' calls come from: no window, no webview.
+inline DetachedPage& page() {
+    static DetachedPage instance(test_context());
+    return instance;
+}
+
+// Whether the shell has a handler for the name.
+inline bool handles(std::string_view command) {
+    const CommandRow* row = find_standard_command(command);
+    return row != nullptr && row->handler != nullptr;
+}
+
+// Calls a command the way the bridge does, through the command's row and one Call whose
+// answer comes back here as the envelope text.
 inline Answer call(std::string_view command, const nlohmann::json& args = nullptr) {
+    const CommandRow* row = find_standard_command(command);
+    if (row == nullptr || row->handler == nullptr)
+        return std::unexpected(std::string("not handled"));
     int replies = 0;
     Answer answer = std::unexpected(std::string("no reply"));
-    bool handled = dispatch_headless(test_context(), command, args, [&](Answer a) {
+    row->handler(page().call(std::string(command), args, [&](std::string text) {
         ++replies;
-        answer = std::move(a);
-    });
-    if (!handled)
-        return std::unexpected(std::string("not handled"));
+        const auto envelope = nlohmann::json::parse(text);
+        if (envelope.at("ok").get<bool>())
+            answer = envelope.at("value");
+        else
+            answer = std::unexpected(envelope.at("error").get<std::string>());
+    }));
     EXPECT_EQ(replies, 1) << command;
     return answer;
 }
@@ -68,8 +87,8 @@ inline void check(const Case& c) {
 // Each test starts with a fresh document.
 class StdApi : public ::testing::Test {
   protected:
-    void SetUp() override { reset_headless(); }
-    void TearDown() override { reset_headless(); }
+    void SetUp() override { page().new_document(); }
+    void TearDown() override { page().new_document(); }
 };
 
 }  // namespace korvalun::shell::stdapi::testing

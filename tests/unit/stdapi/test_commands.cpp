@@ -12,8 +12,8 @@ using nlohmann::json;
 // The shell handles exactly the granted commands, except the tray set, which it does not
 // offer; the commands no grant allows are not handled either, so nothing can reach them.
 TEST(StdApiCommands, HandlersMatchTheGrantedCommands) {
-    for (const StdCommand& c : standard_commands()) {
-        bool expect_handler = c.granted && c.set != StdSet::tray;
+    for (const CommandRow& c : standard_commands()) {
+        bool expect_handler = c.granted && c.set != CommandSet::tray;
         EXPECT_EQ(handles(c.name), expect_handler) << c.name;
         EXPECT_EQ(find_standard_command(c.name), &c);
     }
@@ -86,7 +86,7 @@ TEST_F(StdApi, Events) {
 
 TEST_F(StdApi, ListenersGoWithTheDocument) {
     ASSERT_TRUE(call("event.listen", {{"event", "a"}, {"handler", 1}}).has_value());
-    reset_headless();
+    page().new_document();
     check({"event.unlisten", {{"handler", 1}}, nullptr, "no listener 1"});
     ASSERT_TRUE(call("event.listen", {{"event", "a"}, {"handler", 1}}).has_value());
 }
@@ -141,7 +141,7 @@ TEST_F(StdApi, AnyArgumentsGetOneAnswer) {
                            json::object(),
                            {{"menu", "1"}, {"item", {{"x", 1}}}, {"path", 5}, {"bytes", "x"}},
                            {{"rgba", json::array({300})}, {"width", 1e300}, {"height", -0.0}}};
-    for (const StdCommand& c : standard_commands()) {
+    for (const CommandRow& c : standard_commands()) {
         if (!handles(c.name))
             continue;
         for (const json& args : shapes)
