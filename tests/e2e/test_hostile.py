@@ -225,5 +225,85 @@ class HostileLaunchesTest(unittest.TestCase):
             self.assertEqual(app.close(), 0)
 
 
+POPUP = "/korvalun/e2e/hostile-popup.html"
+# A pop-up loop with no user act, then the cursor position asked for with and without focus.
+POPUP_PAGE = """<!doctype html>
+<html><head><meta charset="utf-8"><title>Pop-ups</title><script src="/standin.js"></script>
+</head><body><script>
+const settled = (p) => Promise.resolve(p).then((v) => ({ resolved: v }),
+                                               (e) => ({ rejected: e, type: typeof e }));
+(async function () {
+  const shell = window.__KORVALUN__;
+  const menu = await shell.menu.new();
+  const item = await shell.menu.new_item({ text: "System update required", id: "x" });
+  await shell.menu.append({ menu: menu, item: item });
+  const answers = [];
+  const loop = setInterval(() => {
+    settled(shell.menu.popup({ menu: menu, x: -1200, y: -400 })).then((a) => answers.push(a));
+    settled(shell.menu.popup({ menu: menu, x: 10, y: 10 })).then((a) => answers.push(a));
+  }, 250);
+  await standin.report("looping", true);
+  await standin.waitSignal("stop");
+  clearInterval(loop);
+  await standin.report("popups", answers);
+  for (let n = 1; ; n++) {
+    await standin.waitSignal("cursor" + n);
+    await standin.report("cursor" + n, await settled(shell.window.cursor_position()));
+  }
+})();
+</script></body></html>
+"""
+
+
+class HostilePopupTest(unittest.TestCase):
+    def test_popup_loop_and_cursor(self):
+        with harness.Desktop(pages={POPUP: POPUP_PAGE}) as desk:
+            app = desk.launch(POPUP)
+            wid = app.window()
+            desk.report("looping")
+            env = dict(desk.env())
+            with open(desk.root / "xev.out", "wb") as out:
+                xev = harness.desktop.Process(["xev", "-geometry", "120x120+0+0"], env=env,
+                                              stdout=out, stderr=out)
+            try:
+                harness.wait_until(lambda: b"MapNotify" in (desk.root / "xev.out").read_bytes(),
+                                   20, what="another X client's window")
+                with self.subTest("another client still gets clicks while the loop runs"):
+                    time.sleep(1)
+                    harness.desktop.x_tool(desk.display, "xdotool", "mousemove", "60", "60",
+                                           "click", "1")
+                    harness.wait_until(
+                        lambda: b"ButtonPress" in (desk.root / "xev.out").read_bytes(), 10,
+                        what="the click to reach the other client")
+                desk.signal("stop")
+                answers = desk.report("popups")
+                with self.subTest("every pop-up without a user act is refused"):
+                    self.assertGreater(len(answers), 4)
+                    for answer in answers:
+                        self.assertEqual(answer.get("type"), "string", answer)
+                        self.assertIn("menu.popup: refused", answer["rejected"])
+
+                _, out = harness.desktop.x_tool(desk.display, "xdotool", "search", "--name",
+                                                "^Event Tester$")
+                other = out.split()[0]
+                with self.subTest("no cursor position while another window has the focus"):
+                    harness.desktop.x_tool(desk.display, "xdotool", "windowfocus", "--sync", other)
+                    desk.signal("cursor1")
+                    answer = desk.report("cursor1")
+                    self.assertEqual(answer.get("type"), "string", answer)
+                    self.assertIn("window.cursor_position: refused", answer["rejected"])
+                with self.subTest("the cursor position while the window has the focus"):
+                    harness.desktop.x_tool(desk.display, "xdotool", "windowfocus", "--sync",
+                                           str(wid))
+                    time.sleep(0.5)
+                    desk.signal("cursor2")
+                    answer = desk.report("cursor2")
+                    self.assertEqual(set(answer.get("resolved", {})), {"x", "y"}, answer)
+            finally:
+                xev.stop()
+            self.assertTrue(app.running())
+            self.assertEqual(app.close(), 0)
+
+
 if __name__ == "__main__":
     harness.main()

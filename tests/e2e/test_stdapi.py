@@ -1,7 +1,8 @@
 """The shell's standard API from a real page: an event round trip, an image made from bytes
 and read back, images from files inside and outside the application's directories, the
-window queries, a pop-up menu whose item a real click activates, the maximise toggle seen on
-the X window, and arguments of the wrong type answered with errors while the program goes on.
+window queries, a pop-up menu that a real click opens and another activates, the maximise
+toggle seen on the X window, and arguments of the wrong type answered with errors while the
+program goes on.
 One program start; the page walks through the steps and waits for the driver in between."""
 
 import json
@@ -25,6 +26,7 @@ def png(width, height, rgba):
 
 PIXELS = [255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 9, 8, 7, 6]  # 2 x 2
 MENU_AT = (40, 40)
+BUTTON_AT = (600, 600)
 
 PAGE = r"""<!doctype html>
 <html><head><meta charset="utf-8"><title>Standard API</title>
@@ -91,7 +93,17 @@ function until(check, ms) {
   const menu = await shell.menu.new();
   const item = await shell.menu.new_item({ text: "Pick me, a long enough item", id: "pick" });
   await shell.menu.append({ menu: menu, item: item });
-  r.popup = await settled(shell.menu.popup({ menu: menu, x: %(mx)d, y: %(my)d }));
+  // A menu pops up only at the user's own press: the driver clicks this button for real.
+  r.popup = await new Promise(function (done) {
+    const button = document.createElement("button");
+    button.textContent = "menu";
+    button.style.cssText = "position: fixed; left: %(bx)dpx; top: %(by)dpx; width: 200px; height: 40px";
+    button.onclick = function () {
+      done(settled(shell.menu.popup({ menu: menu, x: %(mx)d, y: %(my)d })));
+    };
+    document.body.appendChild(button);
+    standin.report("popupButton", true);
+  });
   await standin.report("popup", r.popup);
   await until(function () { return activated.length > 0; }, 20000);
   await standin.report("activated", activated);
@@ -123,7 +135,8 @@ class StdApiTest(unittest.TestCase):
             quote = lambda s: json.dumps(str(s))  # noqa: E731
             desk.page("/korvalun/e2e/stdapi.html", PAGE % {
                 "png": list(image), "inside": quote(inside), "outside": quote(outside),
-                "escaping": quote(escaping), "mx": MENU_AT[0], "my": MENU_AT[1]})
+                "escaping": quote(escaping), "mx": MENU_AT[0], "my": MENU_AT[1],
+                "bx": BUTTON_AT[0], "by": BUTTON_AT[1]})
             app = desk.launch("/korvalun/e2e/stdapi.html")
             wid = app.window()
             r = desk.report("basics")
@@ -157,6 +170,8 @@ class StdApiTest(unittest.TestCase):
                 self.assertTrue(app.running())
 
             with self.subTest("pop-up menu"):
+                desk.report("popupButton")
+                desk.click(wid, BUTTON_AT[0] + 100, BUTTON_AT[1] + 20)
                 self.assertEqual(desk.report("popup"), {"resolved": None})
                 time.sleep(1.0)  # the menu maps and takes the pointer
                 desk.click(wid, MENU_AT[0] + 40, MENU_AT[1] + 10)

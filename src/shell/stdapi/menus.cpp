@@ -3,6 +3,7 @@
 
 #include "shell/stdapi/handler.h"
 #include "shell/stdapi/state.h"
+#include "shell/stdapi/user_gate.h"
 
 namespace korvalun::shell::stdapi {
 
@@ -251,6 +252,15 @@ Answer popup(Env& env, const nlohmann::json& args) {
         px = static_cast<int>(*x);
     if (y)
         py = static_cast<int>(*y);
+    // A menu takes the pointer and the keyboard while it is open: only the user's own press,
+    // in the window the user is working in, may open one, and only over that window.
+    // (Without a webview there is nothing to show over, which show_popup says.)
+    if (env.webview != nullptr) {
+        TRY(require_user_press(env));
+        TRY(require_focus(env));
+        if (px && py)
+            TRY(require_inside(env, *px, *py));
+    }
     TRY(show_popup(env.webview, s, *id_arg(args, "menu"), px, py));
     return nullptr;
 }

@@ -5,6 +5,7 @@
 
 #include "shell/stdapi/handler.h"
 #include "shell/stdapi/state.h"
+#include "shell/stdapi/user_gate.h"
 #include "shell/stdapi/window_geometry.h"
 
 namespace korvalun::shell::stdapi {
@@ -235,7 +236,10 @@ Answer monitor_from_point(Env& env, const nlohmann::json& args) {
 }
 
 Answer cursor_position(Env& env, const nlohmann::json& /*args*/) {
+    // Where the pointer is on the rest of the screen is none of the page's business while
+    // the user works in another window.
     auto d = TRY(display_of(env));
+    TRY(require_focus(env));
     GdkSeat* seat = gdk_display_get_default_seat(d);
     GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
     if (pointer == nullptr)

@@ -1,0 +1,42 @@
+#include "shell/stdapi/user_gate.h"
+
+#include "shell/user_input.h"
+
+namespace korvalun::shell::stdapi {
+namespace {
+
+// A little more than a second: the page's handler, the bridge and the interface thread all
+// stand between the press and the call, and a loaded computer slows each of them.
+constexpr gint64 press_window_us = 1500 * 1000;
+
+}  // namespace
+
+Result<void> require_focus(Env& env) {
+    if (env.window == nullptr || (gtk_window_is_active(env.window) == FALSE &&
+                                  gtk_window_has_toplevel_focus(env.window) == FALSE)) {
+        return error("refused: the window does not have the focus");
+    }
+    return {};
+}
+
+Result<void> require_user_press(Env& env) {
+    const UserInput* input = user_input(env.webview);
+    if (input == nullptr || !input->handling_press(g_get_monotonic_time(), press_window_us)) {
+        return error("refused: the page is not handling the user's click or key press");
+    }
+    return {};
+}
+
+Result<void> require_inside(Env& env, int x, int y) {
+    if (env.webview == nullptr) {
+        return error("no webview");
+    }
+    GtkAllocation alloc;
+    gtk_widget_get_allocation(GTK_WIDGET(env.webview), &alloc);
+    if (x < 0 || y < 0 || x >= alloc.width || y >= alloc.height) {
+        return error("refused: the position lies outside the window");
+    }
+    return {};
+}
+
+}  // namespace korvalun::shell::stdapi
