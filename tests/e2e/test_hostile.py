@@ -6,9 +6,11 @@ real clicks launches only a few; a mail link leaves without the fields that atta
 a page that prints by itself opens no dialog."""
 
 import json
+import struct
 import time
 import unittest
 import urllib.parse
+import zlib
 
 import harness
 from test_links import top_level_windows
@@ -302,6 +304,93 @@ class HostilePopupTest(unittest.TestCase):
             finally:
                 xev.stop()
             self.assertTrue(app.running())
+            self.assertEqual(app.close(), 0)
+
+
+IMAGES = "/korvalun/e2e/hostile-images.html"
+SIDE = 4096  # one such image decodes to 64 MiB
+BUDGET_MIB = 256
+
+
+def blank_png(side):
+    """An all-transparent RGBA PNG: a few dozen KB that decode to side * side * 4 bytes."""
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+    rows = (b"\0" + bytes(side * 4)) * side
+    return (b"\x89PNG\r\n\x1a\n"
+            + chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+
+
+SVG = ('<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink">'
+       '<g id="a"><use xlink:href="#b"/><use xlink:href="#b"/></g>'
+       '<g id="b"><use xlink:href="#c"/><use xlink:href="#c"/></g><rect id="c"/></svg>')
+
+IMAGES_PAGE = """<!doctype html>
+<html><head><meta charset="utf-8"><title>Images</title><script src="/standin.js"></script>
+</head><body><script>
+const big = %(big)s;
+const svg = %(svg)s;
+const settled = (p) => Promise.resolve(p).then((v) => ({ resolved: v }),
+                                               (e) => ({ rejected: e, type: typeof e }));
+(async function () {
+  const shell = window.__KORVALUN__;
+  await standin.waitSignal("start");
+  const answers = [];
+  const ids = [];
+  for (let i = 0; i < 100; i++) {
+    const r = await settled(shell.image.from_bytes({ bytes: big }));
+    answers.push(r.rejected !== undefined ? r.rejected : "ok");
+    if (r.resolved !== undefined) ids.push(r.resolved);
+  }
+  await standin.report("images", { answers: answers, ids: ids });
+  await standin.waitSignal("measured");
+  const refusedSvg = await settled(shell.image.from_bytes({ bytes: svg }));
+  await shell.resource.close({ rid: ids[0] });
+  const again = await settled(shell.image.from_bytes({ bytes: big }));
+  await standin.report("after", { svg: refusedSvg, again: again.resolved !== undefined });
+})();
+</script></body></html>
+"""
+
+
+def resident_mib(pid):
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024
+    return 0
+
+
+class HostileImagesTest(unittest.TestCase):
+    def test_image_budget_and_formats(self):
+        page = IMAGES_PAGE % {"big": json.dumps(list(blank_png(SIDE))),
+                              "svg": json.dumps(list(SVG.encode()))}
+        with harness.Desktop(pages={IMAGES: page}) as desk:
+            app = desk.launch(IMAGES)
+            app.window()
+            time.sleep(2)
+            before = resident_mib(app.process.pid)
+            desk.signal("start")
+            result = desk.report("images", timeout=120)
+            grown = resident_mib(app.process.pid) - before
+            fits = BUDGET_MIB // (SIDE * SIDE * 4 >> 20)
+            with self.subTest("images past the budget are refused"):
+                self.assertEqual(result["answers"][:fits], ["ok"] * fits)
+                for answer in result["answers"][fits:]:
+                    self.assertIn("image.from_bytes: the page's images may take 256 MiB",
+                                  answer)
+            with self.subTest("the interface process stays within the budget"):
+                # The budget, and a margin for what the engine and the bridge use meanwhile.
+                self.assertLess(grown, BUDGET_MIB + 96, "grew by %d MiB" % grown)
+            desk.signal("measured")
+            after = desk.report("after", timeout=60)
+            with self.subTest("SVG is refused before any decoder sees it"):
+                self.assertEqual(after["svg"].get("type"), "string", after)
+                self.assertIn("only PNG, JPEG, GIF, WebP, ICO and BMP", after["svg"]["rejected"])
+            with self.subTest("a closed image gives its share back"):
+                self.assertTrue(after["again"])
             self.assertEqual(app.close(), 0)
 
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "shell/shell.h"
+#include "shell/stdapi/budgets.h"
 #include "shell/stdapi/handler.h"
 #include "shell/stdapi/path_ops.h"
 #include "shell/stdapi/state.h"
@@ -33,23 +34,62 @@ std::string size_limit_text() {
            std::to_string(max_pixels) + " pixels in all";
 }
 
+std::string budget_text() {
+    return "the page's images may take " + std::to_string(max_document_image_bytes >> 20) +
+           " MiB in all; close some with resource.close first";
+}
+
 struct LoaderCheck {
+    std::uint64_t budget = 0;  // what the document may still decode
     bool refused = false;
+    bool over_budget = false;
 };
 
 void on_size_prepared(GdkPixbufLoader* loader, gint width, gint height, gpointer data) noexcept {
-    if (too_large(width, height)) {
+    auto* check = static_cast<LoaderCheck*>(data);
+    const bool over =
+        !too_large(width, height) &&
+        static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) * 4 > check->budget;
+    if (too_large(width, height) || over) {
         // Decoders that can scale then make a tiny image; the result is refused either way.
-        static_cast<LoaderCheck*>(data)->refused = true;
+        check->refused = true;
+        check->over_budget = over;
         gdk_pixbuf_loader_set_size(loader, 1, 1);
     }
 }
 
-Result<GObjectPtr<GdkPixbuf>> decode(const std::string& bytes) {
+// What the document may still decode, or the refusal when it holds all it may.
+Result<std::uint64_t> image_budget_left(Env& env) {
+    const WebviewState& s = state_of(env);
+    TRY(room_for_resource(s));
+    const std::uint64_t used = document_image_bytes(s);
+    if (used >= max_document_image_bytes) {
+        return error(budget_text());
+    }
+    return max_document_image_bytes - used;
+}
+
+Result<GObjectPtr<GdkPixbuf>> decode(const std::string& bytes, Env& env) {
     if (bytes.empty())
         return error("no image data");
-    auto loader = GObjectPtr<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
+    // Told from the bytes, and given to that one loader only: the generic loader would hand
+    // anything it recognises (SVG, TIFF, XPM...) to a decoder of its own choice.
+    const auto type = image_loader_for(bytes);
+    if (!type) {
+        return error(
+            "not a readable image: only PNG, JPEG, GIF, WebP, ICO and BMP images "
+            "are accepted");
+    }
+    const std::uint64_t budget = TRY(image_budget_left(env));
+    g_autoptr(GError) type_error = nullptr;
+    auto loader = GObjectPtr<GdkPixbufLoader>::adopt(
+        gdk_pixbuf_loader_new_with_type(std::string(*type).c_str(), &type_error));
+    if (!loader) {
+        return error("not a readable image: " + std::string(*type) +
+                     " images cannot be read on this computer");
+    }
     LoaderCheck check;
+    check.budget = budget;
     g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(on_size_prepared), &check);
     // Fed in pieces, so that an image that announces a size past the limits is given up as
     // soon as its header is read: the decoder may already have reserved the full size, but
@@ -69,7 +109,7 @@ Result<GObjectPtr<GdkPixbuf>> decode(const std::string& bytes) {
         gdk_pixbuf_loader_close(loader.get(), nullptr);
     }
     if (check.refused) {
-        return error(size_limit_text());
+        return error(check.over_budget ? budget_text() : size_limit_text());
     }
     if (!ok) {
         std::string text = "not a readable image";
@@ -92,7 +132,7 @@ nlohmann::json store(Env& env, GObjectPtr<GdkPixbuf> pixbuf) {
 
 Answer from_bytes(Env& env, const nlohmann::json& args) {
     auto bytes = TRY(bytes_arg(args, "bytes", max_encoded_bytes));
-    auto pixbuf = TRY(decode(bytes));
+    auto pixbuf = TRY(decode(bytes, env));
     return store(env, std::move(pixbuf));
 }
 
@@ -163,7 +203,7 @@ Answer from_path(Env& env, const nlohmann::json& args) {
         got += static_cast<std::size_t>(n);
     }
     bytes.resize(got);
-    auto pixbuf = TRY(decode(bytes));
+    auto pixbuf = TRY(decode(bytes, env));
     return store(env, std::move(pixbuf));
 }
 
@@ -173,6 +213,8 @@ Answer from_rgba(Env& env, const nlohmann::json& args) {
     if (too_large(width, height))
         return error(size_limit_text());
     std::size_t want = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+    if (auto budget = TRY(image_budget_left(env)); want > budget)
+        return error(budget_text());
     auto rgba = TRY(bytes_arg(args, "rgba", want));
     if (rgba.size() != want) {
         return error("argument \"rgba\" must hold width * height * 4 = " + std::to_string(want) +

@@ -111,7 +111,10 @@ const MenuNode* menu_node(WebviewState& s, std::uint64_t id) {
 
 }  // namespace
 
-void refresh_window_menu(WebKitWebView* webview, WebviewState& s) {
+namespace {
+
+void rebuild_window_menu(WebKitWebView* webview, WebviewState& s) {
+    s.window_menu_stale = false;
     if (s.window_menu == 0 || s.vbox == nullptr)
         return;
     const MenuNode* menu = menu_node(s, s.window_menu);
@@ -131,12 +134,36 @@ void refresh_window_menu(WebKitWebView* webview, WebviewState& s) {
     s.menubar = bar;
 }
 
+gboolean rebuild_when_idle(gpointer data) noexcept {
+    auto* webview = static_cast<WebKitWebView*>(data);
+    if (WebviewState* s = page_of(webview); s != nullptr && s->window_menu_stale) {
+        rebuild_window_menu(webview, *s);
+    }
+    return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+void refresh_window_menu(WebKitWebView* webview, WebviewState& s) {
+    if (s.window_menu == 0 || s.vbox == nullptr || webview == nullptr) {
+        rebuild_window_menu(webview, s);
+        return;
+    }
+    // A page that appends thousands of items one call at a time would otherwise have the
+    // whole bar rebuilt for each of them.
+    if (!s.window_menu_stale) {
+        s.window_menu_stale = true;
+        g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, rebuild_when_idle, g_object_ref(webview),
+                        g_object_unref);
+    }
+}
+
 Result<void> show_window_menu(WebKitWebView* webview, WebviewState& s, std::uint64_t menu) {
     if (webview == nullptr || s.vbox == nullptr) {
         return error("this window has no place for a menu bar");
     }
     s.window_menu = menu;
-    refresh_window_menu(webview, s);
+    rebuild_window_menu(webview, s);
     return {};
 }
 

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 
+#include "shell/stdapi/budgets.h"
 #include "shell/stdapi/handler.h"
 #include "shell/stdapi/state.h"
 #include "shell/stdapi/user_gate.h"
@@ -97,6 +98,7 @@ int height_of(WebviewState& s, const MenuNode& n) {
 
 Answer create(Env& env, const nlohmann::json& args, MenuKind kind) {
     WebviewState& s = state_of(env);
+    TRY(room_for_resource(s));
     MenuNode node;
     node.kind = kind;
     if (kind != MenuKind::menu && kind != MenuKind::separator) {
@@ -140,6 +142,8 @@ Answer add(Env& env, const nlohmann::json& args, Where where) {
     std::uint64_t item_id = *id_arg(args, "item");
     if (item->parent != 0)
         return error("the item is already in a menu; remove it first");
+    if (menu->children.size() >= max_menu_items)
+        return error("a menu holds at most " + std::to_string(max_menu_items) + " items");
     for (std::uint64_t a = menu_id; a != 0;) {
         if (a == item_id)
             return error("a submenu cannot be put inside itself");

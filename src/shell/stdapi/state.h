@@ -55,9 +55,10 @@ struct WebviewState {
     GtkBox* vbox = nullptr;
     std::map<std::uint64_t, Resource> resources;
     std::vector<Listener> listeners;
-    GObjectPtr<GtkWidget> popup;    // the pop-up menu last shown
-    GtkWidget* menubar = nullptr;   // owned by vbox while shown
-    std::uint64_t window_menu = 0;  // the menu shown as the window menu
+    GObjectPtr<GtkWidget> popup;     // the pop-up menu last shown
+    GtkWidget* menubar = nullptr;    // owned by vbox while shown
+    std::uint64_t window_menu = 0;   // the menu shown as the window menu
+    bool window_menu_stale = false;  // a rebuild of the menu bar is due this main-loop turn
     bool devtools_open = false;
 };
 
@@ -96,8 +97,9 @@ void emit_application_event(GtkWindow* window, std::string_view event,
 // Events the shell raises for one webview's page (a menu item it built was activated).
 void emit_to_page(WebKitWebView* webview, std::string_view event, const nlohmann::json& payload);
 
-// The menu view: the GTK widgets made from the model. The window menu bar is rebuilt after
-// every change to a menu; pop-ups are made afresh each time they are shown.
+// The menu view: the GTK widgets made from the model. The window menu bar is rebuilt once in
+// the main-loop turn after changes to a menu, however many came; pop-ups are made afresh
+// each time they are shown.
 void refresh_window_menu(WebKitWebView* webview, WebviewState& state);
 Result<void> show_popup(WebKitWebView* webview, WebviewState& state, std::uint64_t menu,
                         std::optional<int> x, std::optional<int> y);

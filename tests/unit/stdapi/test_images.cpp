@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "helpers.h"
+#include "shell/stdapi/budgets.h"
 
 namespace korvalun::shell::stdapi::testing {
 namespace {
@@ -126,6 +127,51 @@ TEST_F(StdApi, ImageArguments) {
     };
     for (const Case& c : cases)
         check(c);
+}
+
+TEST(ImageLoader, ToldFromTheSignatureAndOnlyForTheFormatsAPageNeeds) {
+    using namespace std::string_view_literals;
+    const std::pair<std::string_view, std::optional<std::string_view>> cases[] = {
+        {"\x89PNG\r\n\x1a\n\0\0\0\rIHDR"sv, "png"},
+        {"\xff\xd8\xff\xe0\0\x10JFIF"sv, "jpeg"},
+        {"GIF87a\1\0\1\0"sv, "gif"},
+        {"GIF89a\1\0\1\0"sv, "gif"},
+        {"RIFF\x1a\0\0\0WEBPVP8 "sv, "webp"},
+        {"\0\0\1\0\1\0\x10\x10"sv, "ico"},
+        {"BM:\0\0\0"sv, "bmp"},
+        {"RIFF\x1a\0\0\0AVI LIST"sv, std::nullopt},
+        {"XXXX\x1a\0\0\0WEBPVP8 "sv, std::nullopt},
+        {"\0\0\2\0\1\0"sv, std::nullopt},  // a cursor, read by another loader
+        {"<svg xmlns=\"http://www.w3.org/2000/svg\"/>"sv, std::nullopt},
+        {"<?xml version=\"1.0\"?><svg/>"sv, std::nullopt},
+        {"II*\0\x08\0\0\0"sv, std::nullopt},  // TIFF
+        {"/* XPM */\nstatic char"sv, std::nullopt},
+        {"\0\0\2\0\0\0\0\0\0\0\0\0"sv, std::nullopt},  // TGA
+        {"\x89PNG\r\n"sv, std::nullopt},               // cut short
+        {""sv, std::nullopt},
+    };
+    for (const auto& [bytes, loader] : cases) {
+        SCOPED_TRACE(std::string(bytes));
+        EXPECT_EQ(image_loader_for(bytes), loader);
+    }
+}
+
+TEST_F(StdApi, OtherImageFormatsNeverReachADecoder) {
+    const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"/>";
+    const Bytes tiff = {'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0};
+    // A 1 x 1 BMP of 24 bits: accepted like the other formats a page needs.
+    const Bytes bmp = {'B', 'M', 58, 0, 0, 0, 0, 0, 0,  0, 54, 0, 0, 0, 40, 0,  0,  0, 1, 0,
+                       0,   0,   1,  0, 0, 0, 1, 0, 24, 0, 0,  0, 0, 0, 4,  0,  0,  0, 0, 0,
+                       0,   0,   0,  0, 0, 0, 0, 0, 0,  0, 0,  0, 0, 0, 10, 20, 30, 0};
+    for (const Bytes& refused : {Bytes(svg.begin(), svg.end()), tiff}) {
+        Answer a = call("image.from_bytes", {{"bytes", refused}});
+        ASSERT_FALSE(a.has_value());
+        EXPECT_NE(a.error().find("only PNG, JPEG, GIF, WebP, ICO and BMP images"),
+                  std::string::npos)
+            << a.error();
+    }
+    std::uint64_t id = rid(call("image.from_bytes", {{"bytes", bmp}}));
+    check({"image.rgba", {{"image", id}}, {30, 20, 10, 255}});
 }
 
 // Only files inside the application's data and cache directories may be read; a path

@@ -118,5 +118,31 @@ TEST_F(StdApi, MenuNestingIsBounded) {
     check({"menu.append", {{"menu", holder}, {"item", outer}}, nullptr, "at most 32 levels"});
 }
 
+// A page cannot make the interface process hold an unbounded model: items per menu and
+// resources per document have a ceiling, refused with a clear text and released with the
+// document (the fixture starts each test with a new one).
+TEST_F(StdApi, MenuAndResourceLimits) {
+    std::uint64_t menu = make("menu.new");
+    for (int i = 0; i < 1000; ++i) {
+        std::uint64_t item = make("menu.new_item", {{"text", "i"}});
+        ASSERT_TRUE(call("menu.append", {{"menu", menu}, {"item", item}}).has_value()) << i;
+    }
+    std::uint64_t extra = make("menu.new_item", {{"text", "one too many"}});
+    check({"menu.append", {{"menu", menu}, {"item", extra}}, nullptr, "at most 1000 items"});
+    // 1002 resources so far; fill up to the ceiling, then every kind is refused.
+    for (int i = 1002; i < 10000; ++i)
+        ASSERT_TRUE(call("menu.new_separator").has_value()) << i;
+    for (const char* command : {"menu.new", "menu.new_separator"})
+        check({command, json::object(), nullptr, "holds 10000 resources"});
+    check({"image.from_rgba",
+           {{"width", 1}, {"height", 1}, {"rgba", {1, 2, 3, 4}}},
+           nullptr,
+           "holds 10000 resources"});
+    // Closing one makes room for one.
+    ASSERT_TRUE(call("resource.close", {{"rid", extra}}).has_value());
+    make("menu.new");
+    check({"menu.new", json::object(), nullptr, "holds 10000 resources"});
+}
+
 }  // namespace
 }  // namespace korvalun::shell::stdapi::testing
