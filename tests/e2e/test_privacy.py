@@ -15,12 +15,13 @@ import harness
 PAGE = "/korvalun/e2e/privacy.html"
 
 # The page keeps what a signed-in service keeps (a cookie, web storage, a database), takes a
-# file through an upload field and prints itself when the driver asks.
+# file through an upload field and prints itself when the user clicks its button.
 PRIVACY_PAGE = """<!doctype html>
 <html><head><meta charset="utf-8"><title>Privacy</title>
 <script src="/standin.js"></script></head>
 <body style="margin:0">
 <input id="upload" type="file" style="position:absolute;left:0;top:0;width:300px;height:100px">
+<button id="print" style="position:absolute;left:0;top:150px;width:300px;height:100px">Print</button>
 <script>
 document.cookie = "session=e2e-secret; max-age=86400; secure";
 localStorage.setItem("diary", "kept on this computer");
@@ -28,12 +29,12 @@ indexedDB.open("results", 1).onupgradeneeded = function (e) {
   e.target.result.createObjectStore("checks");
 };
 upload.onchange = function () { standin.report("chosen", upload.files[0].name); };
-(async function () {
-  await standin.report("loaded", true);
-  await standin.waitSignal("print");
+// The print dialog opens only at the user's own act, so the driver clicks this button.
+document.getElementById("print").onclick = function () {
   window.print();
-  await standin.report("printed", true);
-})();
+  standin.report("printed", true);
+};
+standin.report("loaded", true);
 </script></body></html>
 """
 
@@ -123,7 +124,7 @@ class PrivacyTest(unittest.TestCase):
             self.assertEqual(harness.wait_until(choose, 90, interval=5, what="the upload"),
                              [upload.name])
 
-            desk.signal("print")
+            desk.click(wid, 150, 200)
             dialog = desk.wait_window("Print")
             printed = home / "output.pdf"
             # The one printer there is, "Print to File" (the first row), then Print (the
