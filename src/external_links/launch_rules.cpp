@@ -3,43 +3,20 @@
 #include <vector>
 
 #include "external_links/external_links.h"
+#include "url/text.h"
 
 // When a launch may happen and what text it hands on; the checks of `open` build on these.
 namespace korvalun::external_links {
 namespace {
 
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // A field name as a mail program reads it: percent-decoded, ASCII letters lowered, spaces
 // around it dropped. "%41ttach" and " ATTACH" must not slip past the check.
 std::string field_name(std::string_view field) {
-    const std::string_view raw = field.substr(0, field.find('='));
-    std::string name;
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        char c = raw[i];
-        if (c == '%' && i + 2 < raw.size()) {
-            const int hi = hex_value(raw[i + 1]);
-            const int lo = hex_value(raw[i + 2]);
-            if (hi >= 0 && lo >= 0) {
-                c = static_cast<char>(hi * 16 + lo);
-                i += 2;
-            }
-        }
+    std::string name = url::percent_decode(field.substr(0, field.find('=')));
+    for (char& c : name) {
         if (c >= 'A' && c <= 'Z') {
             c = static_cast<char>(c - 'A' + 'a');
         }
-        name += c;
     }
     // A program that decodes the whole field before it splits it would stop at an encoded
     // "=", so the name ends there too.

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "shell/fit.h"
+#include "shell/guarded.h"
 #include "shell/internal.h"
 #include "shell/network_process.h"
 #include "shell/page_api.h"
@@ -23,18 +24,8 @@ std::string replace_all(std::string text, std::string_view from, std::string_vie
     return text;
 }
 
-// Trampolines: nothing may propagate out of a toolkit callback.
-template <typename F>
-void guarded(F&& f) noexcept {
-    try {
-        f();
-    } catch (...) {
-        log::warn(log_target, "a window handler failed");
-    }
-}
-
 void on_title(GObject* /*view*/, GParamSpec* /*pspec*/, gpointer self) noexcept {
-    guarded([&] { static_cast<ShellWindow*>(self)->handle_title_changed(); });
+    guarded("a window handler", [&] { static_cast<ShellWindow*>(self)->handle_title_changed(); });
 }
 
 gboolean on_decide_policy(WebKitWebView* /*view*/, WebKitPolicyDecision* decision,
@@ -51,17 +42,19 @@ gboolean on_decide_policy(WebKitWebView* /*view*/, WebKitPolicyDecision* decisio
 
 GtkWidget* on_create(WebKitWebView* /*view*/, WebKitNavigationAction* action,
                      gpointer self) noexcept {
-    guarded([&] { static_cast<ShellWindow*>(self)->handle_create(action); });
+    guarded("a window handler", [&] { static_cast<ShellWindow*>(self)->handle_create(action); });
     return nullptr;  // never a second window
 }
 
 void on_terminated(WebKitWebView* /*view*/, WebKitWebProcessTerminationReason reason,
                    gpointer self) noexcept {
-    guarded([&] { static_cast<ShellWindow*>(self)->handle_web_process_terminated(reason); });
+    guarded("a window handler",
+            [&] { static_cast<ShellWindow*>(self)->handle_web_process_terminated(reason); });
 }
 
 void on_load_changed(WebKitWebView* /*view*/, WebKitLoadEvent event, gpointer self) noexcept {
-    guarded([&] { static_cast<ShellWindow*>(self)->handle_load_changed(event); });
+    guarded("a window handler",
+            [&] { static_cast<ShellWindow*>(self)->handle_load_changed(event); });
 }
 
 gboolean on_script_message(WebKitUserContentManager* /*manager*/, JSCValue* value,
@@ -71,7 +64,7 @@ gboolean on_script_message(WebKitUserContentManager* /*manager*/, JSCValue* valu
 }
 
 void on_destroy(GtkWidget* /*widget*/, gpointer self) noexcept {
-    guarded([&] { static_cast<ShellWindow*>(self)->handle_destroyed(); });
+    guarded("a window handler", [&] { static_cast<ShellWindow*>(self)->handle_destroyed(); });
 }
 
 }  // namespace
