@@ -7,8 +7,8 @@
 #include "shell/environment_check.h"
 #include "shell/graphics.h"
 #include "shell/internal.h"
-#include "shell/std_commands.h"
 #include "shell/privacy.h"
+#include "shell/std_commands.h"
 #include "shell/wayland_socket.h"
 
 namespace korvalun::shell {

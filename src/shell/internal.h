@@ -11,9 +11,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "shell/gobject_ptr.h"
 #include "shell/close_guard.h"
 #include "shell/find_bar.h"
+#include "shell/gobject_ptr.h"
 #include "shell/permissions.h"
 #include "shell/shell.h"
 #include "shell/stdapi/state.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "shell/download_names.h"
-#include "shell/retry_pause.h"
 #include "shell/gobject_ptr.h"
+#include "shell/retry_pause.h"
 #include "url/url.h"
 
 namespace korvalun::shell {
