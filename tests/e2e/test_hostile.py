@@ -354,6 +354,28 @@ const settled = (p) => Promise.resolve(p).then((v) => ({ resolved: v }),
 </script></body></html>
 """
 
+DECODING = "/korvalun/e2e/hostile-decoding.html"
+DECODING_PAGE = """<!doctype html>
+<html><head><meta charset="utf-8"><title>Decoding</title><script src="/standin.js"></script>
+</head><body><script>
+const big = %(big)s;
+(async function () {
+  const shell = window.__KORVALUN__;
+  await standin.waitSignal("start");
+  const order = [];
+  const calls = [];
+  for (let i = 0; i < 3; i++) {
+    calls.push(Promise.resolve(shell.image.from_bytes({ bytes: big })).then(
+      () => order.push("image"), (e) => order.push("image refused: " + e)));
+  }
+  calls.push(Promise.resolve(shell.app.name()).then(
+    () => order.push("name"), (e) => order.push("name refused: " + e)));
+  await Promise.all(calls);
+  await standin.report("order", { order: order });
+})();
+</script></body></html>
+"""
+
 
 def resident_mib(pid):
     with open("/proc/%d/status" % pid) as status:
@@ -391,6 +413,18 @@ class HostileImagesTest(unittest.TestCase):
                 self.assertIn("only PNG, JPEG, GIF, WebP, ICO and BMP", after["svg"]["rejected"])
             with self.subTest("a closed image gives its share back"):
                 self.assertTrue(after["again"])
+            self.assertEqual(app.close(), 0)
+
+    def test_bridge_answers_while_images_decode(self):
+        # Three large images are sent first and the name after them: the name must not
+        # wait behind the decoding. Only the order of the answers is compared.
+        page = DECODING_PAGE % {"big": json.dumps(list(blank_png(SIDE)))}
+        with harness.Desktop(pages={DECODING: page}) as desk:
+            app = desk.launch(DECODING)
+            app.window()
+            desk.signal("start")
+            order = desk.report("order", timeout=120)["order"]
+            self.assertEqual(order, ["name", "image", "image", "image"])
             self.assertEqual(app.close(), 0)
 
 

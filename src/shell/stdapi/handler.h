@@ -22,6 +22,10 @@ using Handler = Answer (*)(Env& env, const nlohmann::json& args);
 // The one adapter for synchronous handlers: runs the handler for the call and answers the
 // call with what it returned; an error text names the command. Never throws.
 void answer_now(Call& call, Handler handler) noexcept;
+// The handler's view of a call; it refers to the call's own state, so it lives no longer.
+Env env_of(const Call& call);
+// Answers the call with a handler's result, the error text naming the command.
+void answer_with(Call& call, Answer answer);
 
 template <Handler handler>
 void sync(Call call) {

@@ -7,12 +7,14 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "shell/shell.h"
 #include "shell/stdapi/budgets.h"
 #include "shell/stdapi/handler.h"
 #include "shell/stdapi/path_ops.h"
 #include "shell/stdapi/state.h"
+#include "shell/tasks.h"
 
 namespace korvalun::shell::stdapi {
 
@@ -58,34 +60,41 @@ void on_size_prepared(GdkPixbufLoader* loader, gint width, gint height, gpointer
     }
 }
 
-// What the document may still decode, or the refusal when it holds all it may.
+// What the document may still decode, or the refusal when it holds all it may. Decodes
+// still running count with what they reserved.
 Result<std::uint64_t> image_budget_left(Env& env) {
     const WebviewState& s = state_of(env);
     TRY(room_for_resource(s));
-    const std::uint64_t used = document_image_bytes(s);
+    const std::uint64_t used = document_image_bytes(s) + s.image_bytes_reserved;
     if (used >= max_document_image_bytes) {
         return error(budget_text());
     }
     return max_document_image_bytes - used;
 }
 
-Result<GObjectPtr<GdkPixbuf>> decode(const std::string& bytes, Env& env) {
+// Tells the format from the bytes: the generic loader would hand anything it recognises
+// (SVG, TIFF, XPM...) to a decoder of its own choice.
+Result<std::string_view> image_type(const std::string& bytes) {
     if (bytes.empty())
         return error("no image data");
-    // Told from the bytes, and given to that one loader only: the generic loader would hand
-    // anything it recognises (SVG, TIFF, XPM...) to a decoder of its own choice.
     const auto type = image_loader_for(bytes);
     if (!type) {
         return error(
             "not a readable image: only PNG, JPEG, GIF, WebP, ICO and BMP images "
             "are accepted");
     }
-    const std::uint64_t budget = TRY(image_budget_left(env));
+    return *type;
+}
+
+// Decodes with that one loader, refusing in the header an image larger than the limits or
+// than budget bytes. Touches no page state, so it runs on the blocking pool.
+Result<GObjectPtr<GdkPixbuf>> decode(std::string_view type, const std::string& bytes,
+                                     std::uint64_t budget) {
     g_autoptr(GError) type_error = nullptr;
     auto loader = GObjectPtr<GdkPixbufLoader>::adopt(
-        gdk_pixbuf_loader_new_with_type(std::string(*type).c_str(), &type_error));
+        gdk_pixbuf_loader_new_with_type(std::string(type).c_str(), &type_error));
     if (!loader) {
-        return error("not a readable image: " + std::string(*type) +
+        return error("not a readable image: " + std::string(type) +
                      " images cannot be read on this computer");
     }
     LoaderCheck check;
@@ -124,16 +133,103 @@ Result<GObjectPtr<GdkPixbuf>> decode(const std::string& bytes, Env& env) {
     return GObjectPtr<GdkPixbuf>::ref(pixbuf);
 }
 
-nlohmann::json store(Env& env, GObjectPtr<GdkPixbuf> pixbuf) {
+nlohmann::json store(WebviewState& state, GObjectPtr<GdkPixbuf> pixbuf) {
     std::uint64_t id = next_resource_id();
-    state_of(env).resources.emplace(id, Image{std::move(pixbuf)});
+    state.resources.emplace(id, Image{std::move(pixbuf)});
     return id;
 }
 
-Answer from_bytes(Env& env, const nlohmann::json& args) {
-    auto bytes = TRY(bytes_arg(args, "bytes", max_encoded_bytes));
-    auto pixbuf = TRY(decode(bytes, env));
-    return store(env, std::move(pixbuf));
+// One decode between the interface thread and the pool.
+struct Decode {
+    Call call;
+    std::string bytes;
+    std::string_view type;
+    std::uint64_t reserved = 0;
+    std::uint64_t document = 0;
+    WebviewState* page = nullptr;
+    std::weak_ptr<const bool> page_alive;
+    Result<GObjectPtr<GdkPixbuf>> result = error("the image was not decoded");
+};
+
+// Back on the interface thread: the image joins the document that asked for it, if that
+// document is still shown.
+void finish(Decode& d) {
+    if (d.page_alive.expired()) {
+        return;  // the window is gone; the dropped call settles the promise
+    }
+    WebviewState& s = *d.page;
+    if (s.document != d.document) {
+        // The reservation went with the old document.
+        d.call.reject(d.call.command() + ": the page changed while the image was decoded");
+        return;
+    }
+    s.image_bytes_reserved -= std::min(d.reserved, s.image_bytes_reserved);
+    if (!d.result) {
+        answer_with(d.call, std::unexpected(std::move(d.result.error())));
+        return;
+    }
+    if (auto room = room_for_resource(s); !room) {
+        answer_with(d.call, std::unexpected(std::move(room.error())));
+        return;
+    }
+    answer_with(d.call, store(s, std::move(*d.result)));
+}
+
+// Decoding a page's image can take seconds and all the memory it is allowed, so it runs on
+// the blocking pool and the bridge goes on answering meanwhile. Checks, format and budget
+// are settled here first: the decode may take no more than it reserved, at most one image's
+// largest size, so decodes running together never pass the document's budget.
+void decode_later(Call call, Env& env, std::string bytes) {
+    auto type = image_type(bytes);
+    if (!type) {
+        answer_with(call, std::unexpected(std::move(type.error())));
+        return;
+    }
+    auto left = image_budget_left(env);
+    if (!left) {
+        answer_with(call, std::unexpected(std::move(left.error())));
+        return;
+    }
+    WebviewState& s = state_of(env);
+    auto d = std::make_shared<Decode>(Decode{std::move(call), std::move(bytes), *type,
+                                             std::min<std::uint64_t>(*left, max_pixels * 4),
+                                             s.document, &s, s.alive});
+    s.image_bytes_reserved += d->reserved;
+    const bool queued = tasks::spawn_blocking([d] {
+        d->result = decode(d->type, d->bytes, d->reserved);
+        d->bytes.clear();
+        d->bytes.shrink_to_fit();
+        tasks::post_to_main([d] { finish(*d); });
+    });
+    if (!queued) {
+        d->result = error("the program is ending");
+        finish(*d);
+    }
+}
+
+// Runs a handler that reads the encoded bytes, then decodes them later.
+template <Result<std::string> (*read)(Env&, const nlohmann::json&)>
+void decoded(Call call) {
+    const std::string command = call.command();
+    try {
+        Env env = env_of(call);
+        auto bytes = read(env, call.args());
+        if (!bytes) {
+            answer_with(call, std::unexpected(std::move(bytes.error())));
+            return;
+        }
+        decode_later(std::move(call), env, std::move(*bytes));
+    } catch (const std::exception& e) {
+        // Nothing may leave a toolkit callback as an exception. A call already handed on
+        // ignores this answer and settles when it is dropped.
+        call.reject(command + ": internal error: " + e.what());
+    } catch (...) {
+        call.reject(command + ": internal error");
+    }
+}
+
+Result<std::string> bytes_of(Env& /*env*/, const nlohmann::json& args) {
+    return bytes_arg(args, "bytes", max_encoded_bytes);
 }
 
 // Whether path (absolute, normalised) lies strictly below root.
@@ -155,7 +251,7 @@ std::string real(const std::string& path) {
 // a path elsewhere is refused without touching the file system (a page learns nothing about
 // which files exist there); the file actually opened is then checked again through its
 // descriptor, which defeats "..", symbolic links and a link swapped in between.
-Answer from_path(Env& env, const nlohmann::json& args) {
+Result<std::string> file_bytes(Env& env, const nlohmann::json& args) {
     auto path = TRY(string_arg(args, "path"));
     if (path.find('\0') != std::string::npos)
         return error("the path contains a NUL character");
@@ -203,8 +299,7 @@ Answer from_path(Env& env, const nlohmann::json& args) {
         got += static_cast<std::size_t>(n);
     }
     bytes.resize(got);
-    auto pixbuf = TRY(decode(bytes, env));
-    return store(env, std::move(pixbuf));
+    return bytes;
 }
 
 Answer from_rgba(Env& env, const nlohmann::json& args) {
@@ -231,7 +326,7 @@ Answer from_rgba(Env& env, const nlohmann::json& args) {
         std::memcpy(pixels + static_cast<std::size_t>(y) * stride,
                     rgba.data() + static_cast<std::size_t>(y) * row, row);
     }
-    return store(env, std::move(pixbuf));
+    return store(state_of(env), std::move(pixbuf));
 }
 
 Result<GdkPixbuf*> image_arg(Env& env, const nlohmann::json& args) {
@@ -277,8 +372,8 @@ Answer size(Env& env, const nlohmann::json& args) {
 }
 
 constexpr auto rows = std::to_array<CommandRow>({
-    {"image.from_bytes", CommandSet::images, true, sync<from_bytes>},
-    {"image.from_path", CommandSet::images, true, sync<from_path>},
+    {"image.from_bytes", CommandSet::images, true, decoded<bytes_of>},
+    {"image.from_path", CommandSet::images, true, decoded<file_bytes>},
     {"image.from_rgba", CommandSet::images, true, sync<from_rgba>},
     {"image.rgba", CommandSet::images, true, sync<rgba>},
     {"image.size", CommandSet::images, true, sync<size>},

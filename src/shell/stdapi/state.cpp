@@ -53,6 +53,9 @@ void reset(WebviewState& state) {
     state.window_menu = 0;
     state.listeners.clear();
     state.resources.clear();
+    // Decodes still running for the old document release nothing into the new one.
+    ++state.document;
+    state.image_bytes_reserved = 0;
 }
 
 std::uint64_t next_resource_id() {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <expected>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,6 +61,12 @@ struct WebviewState {
     std::uint64_t window_menu = 0;   // the menu shown as the window menu
     bool window_menu_stale = false;  // a rebuild of the menu bar is due this main-loop turn
     bool devtools_open = false;
+    // Decodes run off the interface thread and come back after the document may have
+    // changed or the window may be gone: they hold the document's number and a weak
+    // reference to this token, and register their image only into the document that asked.
+    std::uint64_t document = 0;
+    std::uint64_t image_bytes_reserved = 0;  // for decodes still running
+    std::shared_ptr<const bool> alive = std::make_shared<const bool>(true);
 };
 
 // The state of the calling document. It belongs to the window that shows the page (one

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <expected>
@@ -58,6 +59,10 @@ inline Answer call(std::string_view command, const nlohmann::json& args = nullpt
         else
             answer = std::unexpected(envelope.at("error").get<std::string>());
     }));
+    // Some commands answer later from the main loop (images decode on the blocking pool);
+    // the call was handed over, so it is answered or dropped, and the wait ends.
+    while (replies == 0)
+        g_main_context_iteration(nullptr, TRUE);
     EXPECT_EQ(replies, 1) << command;
     return answer;
 }

@@ -1,6 +1,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "helpers.h"
 #include "shell/stdapi/budgets.h"
@@ -172,6 +174,49 @@ TEST_F(StdApi, OtherImageFormatsNeverReachADecoder) {
     }
     std::uint64_t id = rid(call("image.from_bytes", {{"bytes", bmp}}));
     check({"image.rgba", {{"image", id}}, {30, 20, 10, 255}});
+}
+
+// Decodes run on the pool, each holding a share of the budget until it answers: decodes
+// started together never pass the budget, each answer gives its share back, and a decode
+// whose document changed meanwhile registers nothing in the new one.
+TEST_F(StdApi, DecodesHoldTheirBudgetUntilTheyAnswer) {
+    const json two_by_two = {{"bytes", png(2, 2, &pixels)}};
+    // One after the other, far more decodes than the budget has shares for.
+    for (int i = 0; i < 8; ++i)
+        rid(call("image.from_bytes", two_by_two));
+
+    page().new_document();
+    const CommandRow* row = find_standard_command("image.from_bytes");
+    ASSERT_NE(row, nullptr);
+    std::vector<std::string> answers;
+    const std::size_t started = max_document_image_bytes / (std::uint64_t{64} << 20) + 1;
+    for (std::size_t i = 0; i < started; ++i) {
+        row->handler(page().call("image.from_bytes", two_by_two,
+                                 [&](std::string text) { answers.push_back(text); }));
+    }
+    // Refused at once: the decodes still running hold the whole budget.
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_NE(answers[0].find("MiB in all"), std::string::npos) << answers[0];
+
+    page().new_document();
+    while (answers.size() < started)
+        g_main_context_iteration(nullptr, TRUE);
+    for (std::size_t i = 1; i < started; ++i) {
+        EXPECT_NE(answers[i].find("the page changed while the image was decoded"),
+                  std::string::npos)
+            << answers[i];
+    }
+    // Their shares went with the old document: the new one has the whole budget.
+    answers.clear();
+    for (std::size_t i = 0; i + 1 < started; ++i) {
+        row->handler(page().call("image.from_bytes", two_by_two,
+                                 [&](std::string text) { answers.push_back(text); }));
+    }
+    EXPECT_TRUE(answers.empty());
+    while (answers.size() + 1 < started)
+        g_main_context_iteration(nullptr, TRUE);
+    for (const std::string& text : answers)
+        EXPECT_TRUE(json::parse(text).at("ok").get<bool>()) << text;
 }
 
 // Only files inside the application's data and cache directories may be read; a path
