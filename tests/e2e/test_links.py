@@ -136,6 +136,11 @@ class LinksTest(unittest.TestCase):
             expected = []
             for element, _, address in CLICKS:
                 with self.subTest(click=element):
+                    if address is not None:
+                        # A person clicks at a person's pace; the program hands on five
+                        # launches at once and then one a second, so launching clicks here
+                        # come a second apart, as a user's would.
+                        time.sleep(1.1)
                     page.click(wid, element)
                     if address is None:
                         time.sleep(QUIET)
