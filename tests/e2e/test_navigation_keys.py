@@ -10,6 +10,7 @@ import time
 import unittest
 
 import harness
+from test_stress import web_processes
 
 FIRST = "/korvalun/e2e/keys-first.html"
 SECOND = "/korvalun/e2e/keys-second.html"
@@ -27,27 +28,6 @@ window.addEventListener("pageshow", function () {
                             next: [Math.round(r.left + 20), Math.round(r.top + r.height / 2)] });
 });
 </script></body></html>"""
-
-
-def web_processes(pid):
-    """Pids of the program's web processes: its descendants named WebKitWebProcess."""
-    children = {}
-    for stat in pathlib.Path("/proc").glob("[0-9]*/stat"):
-        try:
-            text = stat.read_text()
-        except OSError:
-            continue
-        name = text[text.index("(") + 1:text.rindex(")")]
-        parent = int(text[text.rindex(")") + 2:].split()[1])
-        children.setdefault(parent, []).append((int(stat.parent.name), name))
-    found, todo = [], [pid]
-    while todo:
-        for child, name in children.get(todo.pop(), []):
-            todo.append(child)
-            if name.startswith("WebKitWebProces"):
-                found.append(child)
-    return found
-
 
 class NavigationKeysTest(unittest.TestCase):
     def test_reload_back_forward(self):
