@@ -1,3 +1,5 @@
+#include <gdk/gdkx.h>
+
 #include <algorithm>
 #include <string>
 
@@ -168,7 +170,7 @@ const char* page_css = R"css(
 .kl-failure .kl-note { font-size: 11pt; color: #50605c; }
 .kl-failure button { padding: 6px 22px; font-size: 12pt; }
 progressbar.kl-progress trough, progressbar.kl-progress progress { min-height: 3px; }
-progressbar.kl-progress trough { background: transparent; border: none; }
+progressbar.kl-progress trough { background: #d5e4e1; border: none; }
 progressbar.kl-progress progress { background: #2f8f83; border: none; border-radius: 0; }
 )css";
 
@@ -200,6 +202,19 @@ gboolean tls_failed_cb(WebKitWebView* /*view*/, gchar* uri, GTlsCertificate* /*c
 
 void load_changed_cb(WebKitWebView* /*view*/, WebKitLoadEvent event, gpointer self) noexcept {
     guarded("a load handler", [&] { static_cast<LoadGuard*>(self)->on_load_changed(event); });
+}
+
+// Whatever is drawn over the webview makes the toolkit redraw the webview beneath it, and
+// without GPU compositing the engine then waits up to half a second for the page's next
+// frame, blocking the window, which a loading page does not send soon: the progress line
+// cost a second of every start-up. On X11 the line gets a window of its own, which the X
+// server clips, so that drawing it never touches the webview. The trough is opaque because
+// such a window cannot show what lies under it.
+void give_own_window(GtkWidget* widget, gpointer /*data*/) noexcept {
+    GdkWindow* window = gtk_widget_get_parent_window(widget);
+    if (window != nullptr && GDK_IS_X11_WINDOW(window)) {
+        gdk_window_ensure_native(window);
+    }
 }
 
 void progress_cb(GObject* /*view*/, GParamSpec* /*pspec*/, gpointer self) noexcept {
@@ -262,6 +277,7 @@ LoadGuard::LoadGuard(WebKitWebView* view, GtkOverlay* overlay, url::Url home)
     gtk_overlay_add_overlay(overlay, progress);
     gtk_overlay_set_overlay_pass_through(overlay, progress, TRUE);
     m_progress = GTK_PROGRESS_BAR(progress);
+    g_signal_connect_after(progress, "realize", G_CALLBACK(give_own_window), nullptr);
 
     g_signal_connect(m_view, "load-failed", G_CALLBACK(load_failed_cb), this);
     g_signal_connect(m_view, "load-failed-with-tls-errors", G_CALLBACK(tls_failed_cb), this);
