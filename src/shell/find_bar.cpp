@@ -64,7 +64,22 @@ std::string match_count_text(unsigned matches) {
 }
 
 FindBar::FindBar(GtkApplication* app, GtkWindow* window, GtkBox* box, WebKitWebView* view)
-    : m_view(view), m_find(webkit_web_view_get_find_controller(view)) {
+    : m_view(view), m_box(box), m_find(webkit_web_view_get_find_controller(view)) {
+    g_signal_connect(m_find, "counted-matches", G_CALLBACK(on_counted), this);
+    g_signal_connect(m_find, "failed-to-find-text", G_CALLBACK(on_failed), this);
+
+    const GActionEntry actions[] = {{"find", on_find_action, nullptr, nullptr, nullptr, {}}};
+    g_action_map_add_action_entries(G_ACTION_MAP(window), actions, 1, this);
+    const char* keys[] = {"<Control>f", nullptr};
+    gtk_application_set_accels_for_action(app, "win.find", keys);
+}
+
+// The bar is made the first time it is opened: a search entry in a window costs its icons and
+// the input method, about 2.5 MiB of the window's process, which most sessions never use.
+void FindBar::build() {
+    if (m_bar != nullptr) {
+        return;
+    }
     m_bar = GTK_SEARCH_BAR(gtk_search_bar_new());
     m_entry = GTK_ENTRY(gtk_search_entry_new());
     gtk_entry_set_width_chars(m_entry, 30);
@@ -76,7 +91,9 @@ FindBar::FindBar(GtkApplication* app, GtkWindow* window, GtkBox* box, WebKitWebV
     gtk_container_add(GTK_CONTAINER(m_bar), row);
     gtk_search_bar_connect_entry(m_bar, m_entry);
     gtk_search_bar_set_show_close_button(m_bar, TRUE);
-    gtk_box_pack_start(box, GTK_WIDGET(m_bar), FALSE, FALSE, 0);
+    // Above everything else in the box, a window menu a page set up included.
+    gtk_box_pack_start(m_box, GTK_WIDGET(m_bar), FALSE, FALSE, 0);
+    gtk_box_reorder_child(m_box, GTK_WIDGET(m_bar), 0);
     gtk_widget_show_all(GTK_WIDGET(m_bar));
 
     g_signal_connect(m_entry, "search-changed", G_CALLBACK(on_changed), this);
@@ -85,21 +102,17 @@ FindBar::FindBar(GtkApplication* app, GtkWindow* window, GtkBox* box, WebKitWebV
     g_signal_connect(m_entry, "previous-match", G_CALLBACK(on_previous), this);
     g_signal_connect(m_entry, "stop-search", G_CALLBACK(on_stop), this);
     g_signal_connect(m_entry, "key-press-event", G_CALLBACK(on_key), this);
-    g_signal_connect(m_find, "counted-matches", G_CALLBACK(on_counted), this);
-    g_signal_connect(m_find, "failed-to-find-text", G_CALLBACK(on_failed), this);
-
-    const GActionEntry actions[] = {{"find", on_find_action, nullptr, nullptr, nullptr, {}}};
-    g_action_map_add_action_entries(G_ACTION_MAP(window), actions, 1, this);
-    const char* keys[] = {"<Control>f", nullptr};
-    gtk_application_set_accels_for_action(app, "win.find", keys);
 }
 
 FindBar::~FindBar() {
     g_signal_handlers_disconnect_by_data(m_find, this);
-    g_signal_handlers_disconnect_by_data(m_entry, this);
+    if (m_entry != nullptr) {
+        g_signal_handlers_disconnect_by_data(m_entry, this);
+    }
 }
 
 void FindBar::open() {
+    build();
     gtk_search_bar_set_search_mode(m_bar, TRUE);
     gtk_widget_grab_focus(GTK_WIDGET(m_entry));
     // Opening again keeps the text, ready to be replaced, and finds it again.
@@ -108,6 +121,9 @@ void FindBar::open() {
 }
 
 void FindBar::close() {
+    if (m_bar == nullptr) {
+        return;
+    }
     gtk_search_bar_set_search_mode(m_bar, FALSE);
     webkit_find_controller_search_finish(m_find);
     gtk_label_set_text(m_count, "");
@@ -115,6 +131,9 @@ void FindBar::close() {
 }
 
 void FindBar::search() {
+    if (m_entry == nullptr) {
+        return;
+    }
     const char* text = gtk_entry_get_text(m_entry);
     if (text == nullptr || *text == '\0') {
         webkit_find_controller_search_finish(m_find);
@@ -142,6 +161,9 @@ void FindBar::previous() {
 }
 
 void FindBar::show_count(unsigned matches) {
+    if (m_count == nullptr) {
+        return;
+    }
     gtk_label_set_text(m_count, match_count_text(matches).c_str());
 }
 

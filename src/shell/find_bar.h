@@ -14,7 +14,8 @@ namespace korvalun::shell {
 
 class FindBar {
   public:
-    // Puts the bar at the top of box, above the webview, and adds the window's "find" action.
+    // Adds the window's "find" action; the bar, made when first opened, goes at the top of
+    // box, above the webview.
     FindBar(GtkApplication* app, GtkWindow* window, GtkBox* box, WebKitWebView* view);
     ~FindBar();
     FindBar(const FindBar&) = delete;
@@ -28,11 +29,14 @@ class FindBar {
     void show_count(unsigned matches);
 
   private:
+    void build();
+
     WebKitWebView* m_view;
+    GtkBox* m_box;
     WebKitFindController* m_find;
-    GtkSearchBar* m_bar;
-    GtkEntry* m_entry;
-    GtkLabel* m_count;
+    GtkSearchBar* m_bar = nullptr;
+    GtkEntry* m_entry = nullptr;
+    GtkLabel* m_count = nullptr;
 };
 
 }  // namespace korvalun::shell
