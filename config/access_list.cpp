@@ -3,14 +3,9 @@
 
 namespace korvalun::config {
 
-namespace {
-
-// The program's one permission, `allow-storage-info`, allows this command.
-constexpr std::string_view storage_command = "storage_info";
-
-}  // namespace
-
-Result<shell::AccessList> build_access_list(std::string_view app_url) {
+// The program's one permission, `allow-storage-info`, allows storage_command.
+Result<shell::AccessList> build_access_list(std::string_view app_url,
+                                            std::string_view storage_command) {
     shell::AccessList list;
     list.covers_own_commands = true;
 

@@ -38,7 +38,7 @@ shell::WindowEntry main_window(const url::Url& start) {
 
 }  // namespace
 
-Result<shell::Context> build_context(const Sources& sources) {
+Result<shell::Context> build_context(std::string_view storage_command, const Sources& sources) {
     // Two parses of the same text, as the window entry and the front-end location each
     // hold their own copy; a broken text fails the build of the whole context.
     auto start = url::Url::parse(sources.app_url);
@@ -52,7 +52,7 @@ Result<shell::Context> build_context(const Sources& sources) {
                     "\": " + front_end.error().message);
     }
     auto version = TRY(parse_version(sources.version));
-    auto access = TRY(build_access_list(sources.app_url));
+    auto access = TRY(build_access_list(sources.app_url, storage_command));
 
     shell::Config cfg{
         .product_name = std::string(product_name),

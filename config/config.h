@@ -29,11 +29,15 @@ struct Sources {
 [[nodiscard]] Sources builtin_sources();
 
 // Builds the whole built-in context: configuration record, package information, default
-// icon, empty content set, access list and page-global scripts.
-[[nodiscard]] Result<shell::Context> build_context(const Sources& sources = builtin_sources());
+// icon, empty content set, access list and page-global scripts. storage_command is the name
+// of the program's own command that the storage grant allows; the command's module defines
+// it, and the program hands it over, so that the grant and the handler cannot disagree.
+[[nodiscard]] Result<shell::Context> build_context(std::string_view storage_command,
+                                                   const Sources& sources = builtin_sources());
 
 // The access list of the program (the standard-API grant and the storage grant).
-[[nodiscard]] Result<shell::AccessList> build_access_list(std::string_view app_url);
+[[nodiscard]] Result<shell::AccessList> build_access_list(std::string_view app_url,
+                                                          std::string_view storage_command);
 
 // The default window icon: 32x32 straight RGBA.
 [[nodiscard]] shell::Icon default_icon();

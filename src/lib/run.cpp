@@ -96,7 +96,7 @@ void run_with(StartUp steps) {
 }
 
 void run() {
-    run_with({[] { return config::build_context(); }, setup, shell::run});
+    run_with({[] { return config::build_context(storage_info::command_name); }, setup, shell::run});
 }
 
 }  // namespace korvalun

@@ -20,7 +20,8 @@ constexpr const char* app_url = "https://app.test/korvalun";
 
 const AccessList& list() {
     static const AccessList built = [] {
-        auto result = korvalun::config::build_access_list(app_url);
+        auto result =
+            korvalun::config::build_access_list(app_url, korvalun::storage_info::command_name);
         EXPECT_TRUE(result.has_value()) << result.error().message;
         return result.value_or(AccessList{});
     }();
@@ -149,8 +150,10 @@ TEST(AccessList, GrantsExactlyTheDefaultSets) {
 }
 
 TEST(AccessList, BrokenPatternFailsTheBuild) {
-    EXPECT_FALSE(korvalun::config::build_access_list("https://app.test/:id(\\d+)").has_value());
-    EXPECT_FALSE(korvalun::config::build_access_list("https://bad host/korvalun").has_value());
+    EXPECT_FALSE(korvalun::config::build_access_list("https://app.test/:id(\\d+)", "storage_info")
+                     .has_value());
+    EXPECT_FALSE(korvalun::config::build_access_list("https://bad host/korvalun", "storage_info")
+                     .has_value());
 }
 
 TEST(Glob, Labels) {

@@ -8,7 +8,7 @@ namespace korvalun::config {
 namespace {
 
 TEST(Config, BuiltInValues) {
-    auto ctx = build_context();
+    auto ctx = build_context("storage_info");
     ASSERT_TRUE(ctx) << ctx.error().message;
     const auto& c = ctx->config;
     EXPECT_EQ(c.product_name, "KorvaLUN");
@@ -85,7 +85,7 @@ TEST(Config, BrokenSourcesFailConstructionWithAMessage) {
                           Case{"https://[::1/korvalun", "1.620.1", "korvalun"},
                           Case{KORVALUN_APP_URL, "1.620", "invalid version"},
                           Case{KORVALUN_APP_URL, "one", "invalid version"}}) {
-        auto ctx = build_context(Sources{c.app_url, c.version});
+        auto ctx = build_context("storage_info", Sources{c.app_url, c.version});
         ASSERT_FALSE(ctx) << c.app_url << " " << c.version;
         EXPECT_NE(ctx.error().message.find(c.expect), std::string::npos) << ctx.error().message;
     }

@@ -3,13 +3,14 @@
 #include "config/config.h"
 #include "fake_shell.h"
 #include "lib/setup.h"
+#include "storage_info/storage_info.h"
 #include "support/log.h"
 
 namespace korvalun {
 namespace {
 
 shell::Context context() {
-    auto ctx = config::build_context();
+    auto ctx = config::build_context(storage_info::command_name);
     EXPECT_TRUE(ctx);
     return std::move(*ctx);
 }

@@ -6,6 +6,7 @@
 #include "fake_shell.h"
 #include "lib/run.h"
 #include "lib/setup.h"
+#include "storage_info/storage_info.h"
 
 namespace korvalun {
 namespace {
@@ -17,7 +18,7 @@ Result<void> shell_without_display(shell::AppDescription description, shell::Con
 }
 
 Result<shell::Context> context_without_hosted_url() {
-    auto ctx = config::build_context();
+    auto ctx = config::build_context(storage_info::command_name);
     if (ctx) {
         ctx->config.windows.front().parsed_url.reset();
         ctx->config.windows.front().url = shell::StartUrl{shell::StartUrlKind::app_path, "x"};
@@ -49,12 +50,12 @@ TEST(StartUpDeathTest, EveryFatalPathEndsWith101AndAReport) {
          {context_without_hosted_url, setup, shell_without_display},
          "fatal error: .*Linux requires a hosted application URL"},
         {"the setup step throws",
-         {[] { return config::build_context(); },
+         {[] { return config::build_context(storage_info::command_name); },
           [](shell::Application&) -> Result<void> { throw std::runtime_error("no window"); },
           shell_without_display},
          "fatal error: .*the setup step failed: no window"},
         {"the shell cannot run",
-         {[] { return config::build_context(); }, setup,
+         {[] { return config::build_context(storage_info::command_name); }, setup,
           [](shell::AppDescription, shell::Context) -> Result<void> {
               return fail("cannot open a display");
           }},
@@ -65,7 +66,8 @@ TEST(StartUpDeathTest, EveryFatalPathEndsWith101AndAReport) {
         EXPECT_EXIT(run_with(path.steps), ::testing::ExitedWithCode(101), path.report);
     }
     // And the window closed after a good start: status 0.
-    EXPECT_EXIT(run_with({[] { return config::build_context(); }, setup, shell_without_display}),
+    EXPECT_EXIT(run_with({[] { return config::build_context(storage_info::command_name); }, setup,
+                          shell_without_display}),
                 ::testing::ExitedWithCode(0), "");
 }
 
