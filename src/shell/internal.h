@@ -84,6 +84,10 @@ class ShellWindow final : public Window {
     std::unique_ptr<FindBar> m_find_bar;
     std::unique_ptr<Permissions> m_permissions;
     std::optional<std::string> m_data_dir;  // where web data is kept on disk, if anywhere
+    // The webview's address as last parsed: every bridge call checks the current address,
+    // which changes far less often than pages call.
+    mutable std::string m_url_text;
+    mutable std::optional<url::Url> m_url;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -1,5 +1,9 @@
 #include "shell/page_api.h"
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
 #include <nlohmann/json.hpp>
 
 #include "shell/std_commands.h"
@@ -43,8 +47,6 @@ constexpr const char* api_script_head = R"JS((function () {
   const mapSet = Map.prototype.set;
   const mapDelete = Map.prototype.delete;
   const forEach = Array.prototype.forEach;
-  const indexOf = String.prototype.indexOf;
-  const slice = String.prototype.slice;
   const arraySlice = Array.prototype.slice;
   const schedule = setTimeout;
   const prefix = "invalid bridge message: ";
@@ -60,8 +62,14 @@ constexpr const char* api_script_head = R"JS((function () {
     if (refusal !== null) throw refusal;
     return value;
   };
-  // The JSON text of a value, or the text the call is refused with.
+  // The JSON text of a value, or the text the call is refused with. A string, a finite
+  // number, a boolean or null holds nothing JSON would drop or change, so it needs neither
+  // the replacer nor the refusal bookkeeping: the common call with no arguments stays cheap.
   const encode = function (value) {
+    const kind = typeof value;
+    if (value === null || kind === "string" || kind === "boolean" || kind === "number") {
+      return { text: stringify(value) };
+    }
     refusal = null;
     try {
       return { text: apply(stringify, JSON, [value, replacer]) };
@@ -150,14 +158,13 @@ constexpr const char* api_script_tail = R"JS(;
     }
   };
   const api = {};
-  const groups = {};
-  apply(forEach, commands, [function (name) {
-    const dot = apply(indexOf, name, ["."]);
-    const group = apply(slice, name, [0, dot]);
-    const method = apply(slice, name, [dot + 1]);
-    if (!groups[group]) groups[group] = {};
-    groups[group][method] = special[name] || function (args) { return invoke(name, plain(args)); };
-  }]);
+  const groups = )JS";
+
+// The methods come written out, one function literal each, rather than made in a loop over
+// the command list at document start: a loop of a hundred-odd turns has the engine compile
+// its body to machine code, in every page, which costs more memory than all the rest of
+// this object. "(0, function …)" keeps each method anonymous, as one made in a loop is.
+constexpr const char* api_script_end = R"JS(;
   define(api, "invoke", invoke);
   define(api, "commands", freeze(apply(arraySlice, commands, [])));
   define(api, "__deliver", deliver, false);
@@ -201,10 +208,35 @@ constexpr const char* opener_script = R"JS((function () {
 
 std::vector<std::string> page_global_scripts() {
     nlohmann::json names = nlohmann::json::array();
-    for (const CommandRow& c : standard_commands())
+    // Groups in the order they first appear in the table, methods in table order.
+    std::vector<std::pair<std::string, std::string>> groups;
+    for (const CommandRow& c : standard_commands()) {
         names.push_back(c.name);
-    return {std::string(api_script_head) + names.dump() + api_script_tail, log_script,
-            opener_script};
+        const std::string name(c.name);
+        const auto dot = name.find('.');
+        const std::string group = name.substr(0, dot);
+        const std::string method = dot == std::string::npos ? "" : name.substr(dot + 1);
+        auto it = std::find_if(groups.begin(), groups.end(),
+                               [&](const auto& g) { return g.first == group; });
+        if (it == groups.end()) {
+            groups.emplace_back(group, "");
+            it = std::prev(groups.end());
+        } else {
+            it->second += ",";
+        }
+        const std::string quoted = nlohmann::json(name).dump();
+        it->second += "\n    " + nlohmann::json(method).dump() + ": special[" + quoted +
+                      "] || (0, function (args) { return invoke(" + quoted + ", plain(args)); })";
+    }
+    std::string literal = "{";
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        literal += (i == 0 ? "\n  " : ",\n  ") + nlohmann::json(groups[i].first).dump() + ": {" +
+                   groups[i].second + "\n  }";
+    }
+    literal += "\n}";
+    return {
+        std::string(api_script_head) + names.dump() + api_script_tail + literal + api_script_end,
+        log_script, opener_script};
 }
 
 }  // namespace korvalun::shell

@@ -328,7 +328,12 @@ Result<url::Url> ShellWindow::webview_url() const {
     if (uri == nullptr || *uri == '\0') {
         return fail("the webview has no address yet");
     }
-    return url::Url::parse(uri);
+    if (!m_url || m_url_text != uri) {
+        auto parsed = TRY(url::Url::parse(uri));
+        m_url_text = uri;
+        m_url = std::move(parsed);
+    }
+    return *m_url;
 }
 
 void ShellWindow::handle_title_changed() {
