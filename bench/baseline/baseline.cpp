@@ -4,9 +4,11 @@
 //   bench_baseline URL [--echo] [--cache-model=viewer|browser|web] [--sandbox]
 //
 // It trusts the stand-in's test certificate for the URL's host exactly as the program does.
-// --echo adds a script message handler "bench" that answers every message at once with
-// {"ok":true,"value":null}: the engine's own floor for a round trip from page to native
-// code and back, which the bridge benchmark puts beside the program's bridge.
+// --echo adds a script message handler "bench" that answers every message at once with the
+// text {"ok":true,"value":null}: the engine's own floor for a round trip from page to native
+// code and back with a string each way, which the bridge benchmark puts beside the program's
+// bridge. The window has the program's first size, so that both draw the same page at the
+// same size.
 // --cache-model and --sandbox each turn on one engine setting that the program chooses, so
 // that its cost can be measured on the bare webview alone; without them the engine's
 // defaults stay.
@@ -25,7 +27,7 @@ namespace {
 gboolean on_echo(WebKitUserContentManager* /*manager*/, JSCValue* value,
                  WebKitScriptMessageReply* reply, gpointer /*data*/) {
     JSCContext* js = jsc_value_get_context(value);
-    JSCValue* answer = jsc_value_new_from_json(js, R"({"ok":true,"value":null})");
+    JSCValue* answer = jsc_value_new_string(js, R"({"ok":true,"value":null})");
     webkit_script_message_reply_return_value(reply, answer);
     g_object_unref(answer);
     return TRUE;
@@ -98,7 +100,7 @@ int main(int argc, char** argv) {
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), "Baseline");
-    gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
+    gtk_window_set_default_size(GTK_WINDOW(window), 1280, 860);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     webkit_web_view_load_uri(view, argv[1]);

@@ -13,9 +13,15 @@ address on the stand-in, which sends them to the benchmark page. It measures
   memory     after the load and a rest, the proportional set size (Pss in smaps_rollup)
              summed over the process and all its descendants: web, network and sandbox
              helper processes;
-  bridge     in the page, with performance.now(): N awaited calls one after the other of a
-             trivial granted command ("app.version") and of storage_info; the baseline's
-             floor is a bare script message handler that answers at once (--echo).
+  timeline   where the start-up goes, from the page's own timings: process start to the
+             navigation's start (toolkit, window, web processes), the redirect and the
+             request, the answer, the document's parsing and scripts up to DOMContentLoaded,
+             and on to the load event;
+  bridge     with the program and the baseline (--echo: a bare script message handler that
+             answers text at once, the engine's own floor) running side by side, batches of
+             awaited calls of a trivial granted command ("app.version") taken in turn from
+             one and the other, so that the machine's load of the moment hits both alike;
+             then batches of storage_info in turn with batches of the trivial command;
 
 and prints the medians over the rounds and the ratios program / baseline. The order inside
 a round alternates, so that a drift of the machine's load hits both sides alike. Each
@@ -93,6 +99,13 @@ def tree_pss(root_pid):
     return sum(parts.values()), parts
 
 
+PHASES = (("process start to navigation start", "started", "navigation"),
+          ("navigation start to request start", "navigation", "fetch"),
+          ("request start to answer end", "fetch", "response"),
+          ("answer end to DOMContentLoaded", "response", "dom"),
+          ("DOMContentLoaded to load", "dom", "t"))
+
+
 class Bench:
     def __init__(self, args):
         self.args = args
@@ -133,35 +146,92 @@ class Bench:
         shutil.rmtree(self.root, ignore_errors=True)
         return False
 
-    def one(self, side, extra_args=(), bridge=False):
-        """One cold start of one side: a dict of what was measured."""
+    def start(self, side, extra_args=(), env_extra=None):
+        """One cold start of one side, up to its page's load: (process, run, result)."""
         self.runs += 1
         run = "run%d" % self.runs  # a plain word: it goes into a query and a folder name
         homes = desktop.make_homes(self.root / run)
         env = desktop.program_env(os.environ, self.display, self.bus_address, homes)
         env.update(self.side_env.get(side, {}))
+        env.update(env_extra or {})
         self.standin.set_start(PAGE_PATH + "?run=" + run)
         log = open(self.root / (run + ".log"), "wb")
         started = time.time()
         process = desktop.Process(self.sides[side] + list(extra_args), env=env, stdout=log,
                                   stderr=log)
+        log.close()
         try:
             loads = self.standin.reports("load-" + run, wait=START_TIMEOUT)
             if not loads:
                 raise desktop.Failure("%s: no load report (see %s)" % (run, log.name))
-            result = {"startup_ms": loads[0]["t"] - started * 1000.0}
+        except BaseException:
+            process.stop()
+            raise
+        marks = dict(loads[0], started=started * 1000.0)
+        result = {"startup_ms": marks["t"] - marks["started"],
+                  "phases": [marks[b] - marks[a] for _, a, b in PHASES]}
+        return process, run, result
+
+    def one(self, side):
+        """Start-up and memory at rest of one cold start of one side."""
+        process, _, result = self.start(side)
+        try:
             time.sleep(self.args.rest)
             result["pss_kib"], result["pss_parts"] = tree_pss(process.pid)
-            if bridge:
-                self.standin.signal("bridge-" + run, self.args.calls)
-                answers = self.standin.reports("bridge-" + run, wait=START_TIMEOUT)
-                if not answers:
-                    raise desktop.Failure("%s: no bridge report" % run)
-                result["bridge"] = answers[0]
             return result
         finally:
             process.stop()
-            log.close()
+
+    def batch(self, run, n, command, calls):
+        """Runs batch n of calls of command in the page of run: ms per call."""
+        self.standin.signal("batch%d-%s" % (n, run), {"command": command, "calls": calls})
+        answers = self.standin.reports("batch%d-%s" % (n, run), wait=START_TIMEOUT)
+        if not answers or "ms" not in answers[0] or answers[0]["failures"]:
+            raise desktop.Failure("%s: batch %d of %s failed: %s" % (run, n, command, answers))
+        return answers[0]["ms"] / calls
+
+    def bridge(self):
+        """The program and the bare handler side by side, batches taken in turn."""
+        program, prun, _ = self.start("korvalun")
+        try:
+            echo, erun, _ = self.start("baseline", extra_args=["--echo"])
+            try:
+                checks = {}
+                for run in (prun, erun):
+                    self.standin.signal("batch0-%s" % run, {"command": "check"})
+                    ready = self.standin.reports("batch0-%s" % run, wait=START_TIMEOUT)
+                    if not ready or "error" in ready[0]:
+                        raise desktop.Failure("%s: the bridge did not answer: %s" % (run, ready))
+                    checks[run] = ready[0]
+                pairs = max(1, self.args.calls // self.args.batch)
+                done = {prun: 1, erun: 1}
+
+                def take(run, command):
+                    value = self.batch(run, done[run], command, self.args.batch)
+                    done[run] += 1
+                    return value
+
+                def alternate(first, second):
+                    """pairs of (first, second) per-call times, the order swapped each pair."""
+                    out = []
+                    for i in range(pairs):
+                        if i % 2:
+                            b = second()
+                            a = first()
+                        else:
+                            a = first()
+                            b = second()
+                        out.append((a, b))
+                    return out
+
+                trivial = alternate(lambda: take(prun, "trivial"), lambda: take(erun, "trivial"))
+                storage = alternate(lambda: take(prun, "storage"), lambda: take(prun, "trivial"))
+                return {"checks": checks, "trivial_vs_echo": trivial,
+                        "storage_vs_trivial": storage}
+            finally:
+                echo.stop()
+        finally:
+            program.stop()
 
 
 def median(values):
@@ -173,6 +243,7 @@ def main():
     parser.add_argument("build_dir")
     parser.add_argument("--runs", type=int, default=5, help="rounds (default %(default)s)")
     parser.add_argument("--calls", type=int, default=2000, help="bridge calls per command")
+    parser.add_argument("--batch", type=int, default=50, help="calls per timed batch")
     parser.add_argument("--rest", type=float, default=3.0,
                         help="seconds between the load and the memory reading")
     parser.add_argument("--json", help="also write every measurement to this file")
@@ -181,22 +252,26 @@ def main():
     parser.add_argument("--no-bridge", action="store_true", help="skip the bridge timings")
     args = parser.parse_args()
 
-    rows = {"korvalun": [], "baseline": [], "echo": []}
+    rows = {"korvalun": [], "baseline": []}
     rows.update({variant: [] for variant in args.variant})
+    bridge = None
     with Bench(args) as bench:
+        # One start that is not counted: the first toolkit program on a new display probes
+        # its GL visuals (and caches them on the display), and the first start reads the
+        # libraries from disk; neither should fall on whichever side comes first.
+        bench.start("baseline")[0].stop()
         for round_no in range(args.runs):
             order = ["korvalun", "baseline"] + args.variant
             if round_no % 2:
                 order.reverse()
             for side in order:
-                rows[side].append(bench.one(side, bridge=(side == "korvalun"
-                                                          and not args.no_bridge)))
-            if not args.no_bridge:
-                rows["echo"].append(bench.one("baseline", extra_args=["--echo"], bridge=True))
+                rows[side].append(bench.one(side))
             print("round %d: start-up %.0f / %.0f ms, PSS %.1f / %.1f MiB" % (
                 round_no + 1, rows["korvalun"][-1]["startup_ms"],
                 rows["baseline"][-1]["startup_ms"], rows["korvalun"][-1]["pss_kib"] / 1024,
                 rows["baseline"][-1]["pss_kib"] / 1024), flush=True)
+        if not args.no_bridge:
+            bridge = bench.bridge()
 
     def med(side, pick):
         return median([pick(r) for r in rows[side]])
@@ -204,50 +279,52 @@ def main():
     def ratio(side, other, pick):
         return median([pick(a) / pick(b) for a, b in zip(rows[side], rows[other])])
 
-    start_k, start_b = med("korvalun", lambda r: r["startup_ms"]), med(
-        "baseline", lambda r: r["startup_ms"])
-    pss_k, pss_b = med("korvalun", lambda r: r["pss_kib"]), med("baseline",
-                                                                 lambda r: r["pss_kib"])
-    print()
-    print("medians over %d rounds (korvalun / baseline = ratio)" % args.runs)
     startup, pss = (lambda r: r["startup_ms"]), (lambda r: r["pss_kib"])
-    print("  start-up to load event   %7.0f ms / %7.0f ms   ratio %.2f" % (
-        start_k, start_b, ratio("korvalun", "baseline", startup)))
-    print("  PSS at rest (tree)       %7.1f MiB / %7.1f MiB ratio %.2f" % (
-        pss_k / 1024, pss_b / 1024, ratio("korvalun", "baseline", pss)))
-    for variant in args.variant:
-        print("  baseline %s: start-up %.0f ms, ratio %.2f to baseline; PSS %.1f MiB, %.2f" % (
-            variant, med(variant, startup), ratio(variant, "baseline", startup),
-            med(variant, pss) / 1024, ratio(variant, "baseline", pss)))
-        print("    korvalun beside it: start-up ratio %.2f, PSS ratio %.2f" % (
-            ratio("korvalun", variant, startup), ratio("korvalun", variant, pss)))
+    if args.runs > 0:
+        print()
+        print("medians over %d rounds (korvalun / baseline = ratio)" % args.runs)
+        print("  start-up to load event   %7.0f ms / %7.0f ms   ratio %.2f" % (
+            med("korvalun", startup), med("baseline", startup),
+            ratio("korvalun", "baseline", startup)))
+        print("  PSS at rest (tree)       %7.1f MiB / %7.1f MiB ratio %.2f" % (
+            med("korvalun", pss) / 1024, med("baseline", pss) / 1024,
+            ratio("korvalun", "baseline", pss)))
+        for variant in args.variant:
+            print("  baseline %s: start-up %.0f ms, ratio %.2f to baseline; PSS %.1f MiB, %.2f" % (
+                variant, med(variant, startup), ratio(variant, "baseline", startup),
+                med(variant, pss) / 1024, ratio(variant, "baseline", pss)))
+            print("    korvalun beside it: start-up ratio %.2f, PSS ratio %.2f" % (
+                ratio("korvalun", variant, startup), ratio("korvalun", variant, pss)))
+        sides = list(rows)
+        print("  start-up timeline, median ms: %s" % " / ".join(sides))
+        for i, (name, _, _) in enumerate(PHASES):
+            print("    %-36s %s" % (name, " / ".join(
+                "%.0f" % med(side, lambda r, i=i: r["phases"][i]) for side in sides)))
+        for side in sides:
+            parts = rows[side][-1]["pss_parts"]
+            print("  last round's PSS by process, %s (MiB): %s" % (side, ", ".join(
+                "%s %.1f" % (k, v / 1024) for k, v in sorted(parts.items()))))
     if args.json:
-        pathlib.Path(args.json).write_text(json.dumps(rows, indent=1))
-    if args.no_bridge:
+        pathlib.Path(args.json).write_text(json.dumps({"rounds": rows, "bridge": bridge},
+                                                      indent=1))
+    if bridge is None:
         return 0
-    trivial = {q: med("korvalun", lambda r, q=q: r["bridge"]["trivial"][q])
-               for q in ("median", "p99")}
-    floor = {q: med("echo", lambda r, q=q: r["bridge"]["trivial"][q]) for q in ("median", "p99")}
-    storage = {q: med("korvalun", lambda r, q=q: r["bridge"]["storage"][q])
-               for q in ("median", "p99")}
-    checks = {r["bridge"].get("trivialCheck") for r in rows["korvalun"]} | {
-        r["bridge"].get("storageCheck") for r in rows["korvalun"]}
-    batch = {r["bridge"]["trivial"]["batch"] for r in rows["korvalun"] + rows["echo"]}
-
-    print("  bridge app.version       median %.3f ms, p99 %.3f ms"
-          % (trivial["median"], trivial["p99"]))
-    print("  bare handler floor       median %.3f ms, p99 %.3f ms  (ratio of medians %.2f)"
-          % (floor["median"], floor["p99"], trivial["median"] / floor["median"]
-             if floor["median"] else float("nan")))
-    print("  bridge storage_info      median %.3f ms, p99 %.3f ms" % (storage["median"],
-                                                                       storage["p99"]))
-    print("  (%d calls each; samples are means of batches of %s; answers: %s)"
-          % (args.calls, "/".join(map(str, sorted(batch))), ", ".join(sorted(map(str, checks)))))
-    parts_k = rows["korvalun"][-1]["pss_parts"]
-    parts_b = rows["baseline"][-1]["pss_parts"]
-    print("  last round's PSS by process (MiB): korvalun %s; baseline %s" % (
-        ", ".join("%s %.1f" % (k, v / 1024) for k, v in sorted(parts_k.items())),
-        ", ".join("%s %.1f" % (k, v / 1024) for k, v in sorted(parts_b.items()))))
+    trivial = bridge["trivial_vs_echo"]
+    storage = bridge["storage_vs_trivial"]
+    print("  bridge, side by side in %d pairs of batches of %d calls (answers: %s)" % (
+        len(trivial), args.batch, ", ".join(
+            "%s %s" % (k, v) for check in bridge["checks"].values() for k, v in check.items())))
+    print("    app.version            median %.3f ms per call, p90 %.3f" % (
+        median([a for a, _ in trivial]), sorted(a for a, _ in trivial)[
+            int(0.9 * (len(trivial) - 1))]))
+    print("    bare handler (echo)    median %.3f ms per call, p90 %.3f" % (
+        median([b for _, b in trivial]), sorted(b for _, b in trivial)[
+            int(0.9 * (len(trivial) - 1))]))
+    print("    app.version / echo     median of pair ratios %.2f" % median(
+        [a / b for a, b in trivial]))
+    print("    storage_info           median %.3f ms per call" % median([a for a, _ in storage]))
+    print("    storage_info / app.version  median of pair ratios %.2f" % median(
+        [a / b for a, b in storage]))
     return 0
 
 
