@@ -92,7 +92,7 @@ Result<std::string> parse_opaque_host(std::string_view input) {
             return fail("opaque host contains a forbidden code point");
         }
     }
-    return percent_encode(input, EncodeSet::C0Control);
+    return percent_encode(input, EncodeSet::c0_control);
 }
 
 }  // namespace
@@ -360,7 +360,7 @@ Result<std::string> parse_host(std::string_view input, HostKind kind) {
         }
         return "[" + serialize_ipv6(*address) + "]";
     }
-    if (kind == HostKind::Opaque) {
+    if (kind == HostKind::opaque) {
         return parse_opaque_host(input);
     }
     // Percent-decoded bytes are read as UTF-8, invalid sequences becoming U+FFFD (which the

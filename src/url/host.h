@@ -14,8 +14,8 @@ namespace korvalun::url {
 using Ipv6Address = std::array<std::uint16_t, 8>;
 
 enum class HostKind {
-    Special,  // the URL's scheme is special: domains, IDNA and IPv4 apply
-    Opaque,   // any other scheme: an opaque host
+    special,  // the URL's scheme is special: domains, IDNA and IPv4 apply
+    opaque,   // any other scheme: an opaque host
 };
 
 // Parses UTF-8 input (as it stands in the URL, still percent-encoded) into a serialised host.

@@ -95,7 +95,7 @@ class UrlParser {
 Result<void> UrlParser::run(std::u32string_view input, const Url* base, Url& url,
                             std::optional<State> state_override) {
     const bool overridden = state_override.has_value();
-    State state = state_override.value_or(State::SchemeStart);
+    State state = state_override.value_or(State::scheme_start);
     std::string buffer;
     bool at_sign_seen = false;
     bool inside_brackets = false;
@@ -111,19 +111,19 @@ Result<void> UrlParser::run(std::u32string_view input, const Url* base, Url& url
     for (;;) {
         const char32_t c = at(pointer);
         switch (state) {
-            case State::SchemeStart:
+            case State::scheme_start:
                 if (is_ascii_alpha(c)) {
                     buffer.push_back(static_cast<char>(ascii_lower(c)));
-                    state = State::Scheme;
+                    state = State::scheme;
                 } else if (!overridden) {
-                    state = State::NoScheme;
+                    state = State::no_scheme;
                     --pointer;
                 } else {
                     return invalid("scheme must start with a letter");
                 }
                 break;
 
-            case State::Scheme:
+            case State::scheme:
                 if (is_ascii_alphanumeric(c) || c == '+' || c == '-' || c == '.') {
                     buffer.push_back(static_cast<char>(ascii_lower(c)));
                 } else if (c == ':') {
@@ -147,31 +147,31 @@ Result<void> UrlParser::run(std::u32string_view input, const Url* base, Url& url
                     }
                     buffer.clear();
                     if (url.m_scheme == "file") {
-                        state = State::File;
+                        state = State::file;
                     } else if (special() && base != nullptr && base->m_scheme == url.m_scheme) {
-                        state = State::SpecialRelativeOrAuthority;
+                        state = State::special_relative_or_authority;
                     } else if (special()) {
-                        state = State::SpecialAuthoritySlashes;
+                        state = State::special_authority_slashes;
                     } else if (at(pointer + 1) == '/') {
-                        state = State::PathOrAuthority;
+                        state = State::path_or_authority;
                         ++pointer;
                     } else {
                         url.m_opaque_path = true;
                         url.m_opaque.clear();
                         url.m_path.clear();
-                        state = State::OpaquePath;
+                        state = State::opaque_path;
                     }
                 } else if (!overridden) {
                     // Not a scheme after all: start over as a relative reference.
                     buffer.clear();
-                    state = State::NoScheme;
+                    state = State::no_scheme;
                     pointer = -1;
                 } else {
                     return invalid("scheme contains a forbidden code point");
                 }
                 break;
 
-            case State::NoScheme:
+            case State::no_scheme:
                 if (base == nullptr || (base->m_opaque_path && c != '#')) {
                     return invalid("relative URL without a usable base");
                 }
@@ -181,39 +181,39 @@ Result<void> UrlParser::run(std::u32string_view input, const Url* base, Url& url
                     url.m_opaque = base->m_opaque;
                     url.m_query = base->m_query;
                     url.m_fragment = "";
-                    state = State::Fragment;
+                    state = State::fragment;
                 } else if (base->m_scheme != "file") {
-                    state = State::Relative;
+                    state = State::relative;
                     --pointer;
                 } else {
-                    state = State::File;
+                    state = State::file;
                     --pointer;
                 }
                 break;
 
-            case State::SpecialRelativeOrAuthority:
+            case State::special_relative_or_authority:
                 if (c == '/' && at(pointer + 1) == '/') {
-                    state = State::SpecialAuthorityIgnoreSlashes;
+                    state = State::special_authority_ignore_slashes;
                     ++pointer;
                 } else {
-                    state = State::Relative;
+                    state = State::relative;
                     --pointer;
                 }
                 break;
 
-            case State::PathOrAuthority:
+            case State::path_or_authority:
                 if (c == '/') {
-                    state = State::Authority;
+                    state = State::authority;
                 } else {
-                    state = State::Path;
+                    state = State::path;
                     --pointer;
                 }
                 break;
 
-            case State::Relative:
+            case State::relative:
                 url.m_scheme = base->m_scheme;
                 if (c == '/' || (special() && c == '\\')) {
-                    state = State::RelativeSlash;
+                    state = State::relative_slash;
                 } else {
                     url.m_username = base->m_username;
                     url.m_password = base->m_password;
@@ -223,36 +223,36 @@ Result<void> UrlParser::run(std::u32string_view input, const Url* base, Url& url
                     url.m_query = base->m_query;
                     if (c == '?') {
                         url.m_query = "";
-                        state = State::Query;
+                        state = State::query;
                     } else if (c == '#') {
                         url.m_fragment = "";
-                        state = State::Fragment;
+                        state = State::fragment;
                     } else if (c != kEof) {
                         url.m_query.reset();
                         shorten_path(url);
-                        state = State::Path;
+                        state = State::path;
                         --pointer;
                     }
                 }
                 break;
 
-            case State::RelativeSlash:
+            case State::relative_slash:
                 if (special() && (c == '/' || c == '\\')) {
-                    state = State::SpecialAuthorityIgnoreSlashes;
+                    state = State::special_authority_ignore_slashes;
                 } else if (c == '/') {
-                    state = State::Authority;
+                    state = State::authority;
                 } else {
                     url.m_username = base->m_username;
                     url.m_password = base->m_password;
                     url.m_host = base->m_host;
                     url.m_port = base->m_port;
-                    state = State::Path;
+                    state = State::path;
                     --pointer;
                 }
                 break;
 
-            case State::SpecialAuthoritySlashes:
-                state = State::SpecialAuthorityIgnoreSlashes;
+            case State::special_authority_slashes:
+                state = State::special_authority_ignore_slashes;
                 if (c == '/' && at(pointer + 1) == '/') {
                     ++pointer;
                 } else {
@@ -260,14 +260,14 @@ Result<void> UrlParser::run(std::u32string_view input, const Url* base, Url& url
                 }
                 break;
 
-            case State::SpecialAuthorityIgnoreSlashes:
+            case State::special_authority_ignore_slashes:
                 if (c != '/' && c != '\\') {
-                    state = State::Authority;
+                    state = State::authority;
                     --pointer;
                 }
                 break;
 
-            case State::Authority:
+            case State::authority:
                 if (c == '@') {
                     if (at_sign_seen) {
                         buffer.insert(0, "%40");
@@ -280,7 +280,7 @@ Result<void> UrlParser::run(std::u32string_view input, const Url* base, Url& url
                         }
                         // Byte-wise encoding equals code-point-wise encoding for UTF-8.
                         std::string& target = password_token_seen ? url.m_password : url.m_username;
-                        target += percent_encode(std::string_view(&ch, 1), EncodeSet::Userinfo);
+                        target += percent_encode(std::string_view(&ch, 1), EncodeSet::userinfo);
                     }
                     buffer.clear();
                 } else if (c == kEof || c == '/' || c == '?' || c == '#' ||
@@ -290,32 +290,32 @@ Result<void> UrlParser::run(std::u32string_view input, const Url* base, Url& url
                     }
                     pointer -= static_cast<std::ptrdiff_t>(code_point_count(buffer)) + 1;
                     buffer.clear();
-                    state = State::Host;
+                    state = State::host;
                 } else {
                     append_utf8(buffer, c);
                 }
                 break;
 
-            case State::Host:
-            case State::Hostname:
+            case State::host:
+            case State::hostname:
                 if (overridden && url.m_scheme == "file") {
                     --pointer;
-                    state = State::FileHost;
+                    state = State::file_host;
                 } else if (c == ':' && !inside_brackets) {
                     if (buffer.empty()) {
                         return invalid("missing host");
                     }
-                    if (state_override == State::Hostname) {
+                    if (state_override == State::hostname) {
                         return invalid("a host name cannot carry a port");
                     }
                     auto host =
-                        parse_host(buffer, special() ? HostKind::Special : HostKind::Opaque);
+                        parse_host(buffer, special() ? HostKind::special : HostKind::opaque);
                     if (!host) {
                         return fail(host.error().message);
                     }
                     url.m_host = std::move(*host);
                     buffer.clear();
-                    state = State::Port;
+                    state = State::port;
                 } else if (c == kEof || c == '/' || c == '?' || c == '#' ||
                            (special() && c == '\\')) {
                     --pointer;
@@ -327,13 +327,13 @@ Result<void> UrlParser::run(std::u32string_view input, const Url* base, Url& url
                         return {};
                     }
                     auto host =
-                        parse_host(buffer, special() ? HostKind::Special : HostKind::Opaque);
+                        parse_host(buffer, special() ? HostKind::special : HostKind::opaque);
                     if (!host) {
                         return fail(host.error().message);
                     }
                     url.m_host = std::move(*host);
                     buffer.clear();
-                    state = State::PathStart;
+                    state = State::path_start;
                     if (overridden) {
                         return {};
                     }
@@ -347,7 +347,7 @@ Result<void> UrlParser::run(std::u32string_view input, const Url* base, Url& url
                 }
                 break;
 
-            case State::Port:
+            case State::port:
                 if (is_ascii_digit(c)) {
                     buffer.push_back(static_cast<char>(c));
                 } else if (c == kEof || c == '/' || c == '?' || c == '#' ||
@@ -373,28 +373,28 @@ Result<void> UrlParser::run(std::u32string_view input, const Url* base, Url& url
                     if (overridden) {
                         return invalid("port is not a number");
                     }
-                    state = State::PathStart;
+                    state = State::path_start;
                     --pointer;
                 } else {
                     return invalid("port is not a number");
                 }
                 break;
 
-            case State::File:
+            case State::file:
                 url.m_scheme = "file";
                 url.m_host = "";
                 if (c == '/' || c == '\\') {
-                    state = State::FileSlash;
+                    state = State::file_slash;
                 } else if (base != nullptr && base->m_scheme == "file") {
                     url.m_host = base->m_host;
                     url.m_path = base->m_path;
                     url.m_query = base->m_query;
                     if (c == '?') {
                         url.m_query = "";
-                        state = State::Query;
+                        state = State::query;
                     } else if (c == '#') {
                         url.m_fragment = "";
-                        state = State::Fragment;
+                        state = State::fragment;
                     } else if (c != kEof) {
                         url.m_query.reset();
                         if (!starts_with_windows_drive_letter(input,
@@ -403,18 +403,18 @@ Result<void> UrlParser::run(std::u32string_view input, const Url* base, Url& url
                         } else {
                             url.m_path.clear();
                         }
-                        state = State::Path;
+                        state = State::path;
                         --pointer;
                     }
                 } else {
-                    state = State::Path;
+                    state = State::path;
                     --pointer;
                 }
                 break;
 
-            case State::FileSlash:
+            case State::file_slash:
                 if (c == '/' || c == '\\') {
-                    state = State::FileHost;
+                    state = State::file_host;
                 } else {
                     if (base != nullptr && base->m_scheme == "file") {
                         url.m_host = base->m_host;
@@ -425,26 +425,26 @@ Result<void> UrlParser::run(std::u32string_view input, const Url* base, Url& url
                             url.m_path.push_back(base->m_path[0]);
                         }
                     }
-                    state = State::Path;
+                    state = State::path;
                     --pointer;
                 }
                 break;
 
-            case State::FileHost:
+            case State::file_host:
                 if (c == kEof || c == '/' || c == '\\' || c == '?' || c == '#') {
                     --pointer;
                     if (!overridden && is_windows_drive_letter(buffer)) {
                         // "file://C:/" names a drive, not a host; the buffer becomes the
                         // first path segment.
-                        state = State::Path;
+                        state = State::path;
                     } else if (buffer.empty()) {
                         url.m_host = "";
                         if (overridden) {
                             return {};
                         }
-                        state = State::PathStart;
+                        state = State::path_start;
                     } else {
-                        auto host = parse_host(buffer, HostKind::Special);
+                        auto host = parse_host(buffer, HostKind::special);
                         if (!host) {
                             return fail(host.error().message);
                         }
@@ -456,27 +456,27 @@ Result<void> UrlParser::run(std::u32string_view input, const Url* base, Url& url
                             return {};
                         }
                         buffer.clear();
-                        state = State::PathStart;
+                        state = State::path_start;
                     }
                 } else {
                     append_utf8(buffer, c);
                 }
                 break;
 
-            case State::PathStart:
+            case State::path_start:
                 if (special()) {
-                    state = State::Path;
+                    state = State::path;
                     if (c != '/' && c != '\\') {
                         --pointer;
                     }
                 } else if (!overridden && c == '?') {
                     url.m_query = "";
-                    state = State::Query;
+                    state = State::query;
                 } else if (!overridden && c == '#') {
                     url.m_fragment = "";
-                    state = State::Fragment;
+                    state = State::fragment;
                 } else if (c != kEof) {
-                    state = State::Path;
+                    state = State::path;
                     if (c != '/') {
                         --pointer;
                     }
@@ -485,7 +485,7 @@ Result<void> UrlParser::run(std::u32string_view input, const Url* base, Url& url
                 }
                 break;
 
-            case State::Path: {
+            case State::path: {
                 const bool slash = c == '/' || (special() && c == '\\');
                 if (c == kEof || slash || (!overridden && (c == '?' || c == '#'))) {
                     if (is_double_dot_segment(buffer)) {
@@ -505,24 +505,24 @@ Result<void> UrlParser::run(std::u32string_view input, const Url* base, Url& url
                     buffer.clear();
                     if (c == '?') {
                         url.m_query = "";
-                        state = State::Query;
+                        state = State::query;
                     } else if (c == '#') {
                         url.m_fragment = "";
-                        state = State::Fragment;
+                        state = State::fragment;
                     }
                 } else {
-                    percent_encode(buffer, c, EncodeSet::Path);
+                    percent_encode(buffer, c, EncodeSet::path);
                 }
                 break;
             }
 
-            case State::OpaquePath:
+            case State::opaque_path:
                 if (c == '?') {
                     url.m_query = "";
-                    state = State::Query;
+                    state = State::query;
                 } else if (c == '#') {
                     url.m_fragment = "";
-                    state = State::Fragment;
+                    state = State::fragment;
                 } else if (c == ' ') {
                     // A space just before "?" or "#" is encoded: left bare, it would be
                     // stripped as trailing space when the query or fragment is removed and
@@ -530,29 +530,29 @@ Result<void> UrlParser::run(std::u32string_view input, const Url* base, Url& url
                     const char32_t next = at(pointer + 1);
                     url.m_opaque += (next == '?' || next == '#') ? "%20" : " ";
                 } else if (c != kEof) {
-                    percent_encode(url.m_opaque, c, EncodeSet::C0Control);
+                    percent_encode(url.m_opaque, c, EncodeSet::c0_control);
                 }
                 break;
 
-            case State::Query:
+            case State::query:
                 if (!url.m_query) {
                     url.m_query = "";
                 }
                 if (!overridden && c == '#') {
                     url.m_fragment = "";
-                    state = State::Fragment;
+                    state = State::fragment;
                 } else if (c != kEof) {
                     percent_encode(*url.m_query, c,
-                                   special() ? EncodeSet::SpecialQuery : EncodeSet::Query);
+                                   special() ? EncodeSet::special_query : EncodeSet::query);
                 }
                 break;
 
-            case State::Fragment:
+            case State::fragment:
                 if (!url.m_fragment) {
                     url.m_fragment = "";
                 }
                 if (c != kEof) {
-                    percent_encode(*url.m_fragment, c, EncodeSet::Fragment);
+                    percent_encode(*url.m_fragment, c, EncodeSet::fragment);
                 }
                 break;
         }
@@ -605,9 +605,9 @@ Result<Url> Url::parse(std::string_view input, const Url* base) {
 
 Result<void> Url::parse_with_override(std::string_view input, State state_override) {
     // These states resolve against a base URL, which an override never has.
-    if (state_override == State::NoScheme || state_override == State::Relative ||
-        state_override == State::RelativeSlash ||
-        state_override == State::SpecialRelativeOrAuthority) {
+    if (state_override == State::no_scheme || state_override == State::relative ||
+        state_override == State::relative_slash ||
+        state_override == State::special_relative_or_authority) {
         return fail("this parser state cannot be used as an override");
     }
     return UrlParser::run(remove_tabs_and_newlines(decode_utf8(input)), nullptr, *this,

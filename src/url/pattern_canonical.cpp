@@ -64,11 +64,11 @@ Result<std::string> canonical_protocol(std::string_view value) {
 }
 
 Result<std::string> canonical_username(std::string_view value) {
-    return percent_encode(value, EncodeSet::Userinfo);
+    return percent_encode(value, EncodeSet::userinfo);
 }
 
 Result<std::string> canonical_password(std::string_view value) {
-    return percent_encode(value, EncodeSet::Userinfo);
+    return percent_encode(value, EncodeSet::userinfo);
 }
 
 Result<std::string> canonical_hostname(std::string_view value, SchemeKind kind) {
@@ -101,7 +101,7 @@ Result<std::string> canonical_hostname(std::string_view value, SchemeKind kind) 
         return std::string();
     }
     auto host =
-        parse_host(buffer, kind == SchemeKind::special ? HostKind::Special : HostKind::Opaque);
+        parse_host(buffer, kind == SchemeKind::special ? HostKind::special : HostKind::opaque);
     if (!host) {
         return failure("hostname", value);
     }
@@ -180,7 +180,7 @@ Result<std::string> canonical_pathname(std::string_view value) {
             }
             buffer.clear();
         } else {
-            buffer += percent_encode(std::string_view(&modified[i], 1), EncodeSet::Path);
+            buffer += percent_encode(std::string_view(&modified[i], 1), EncodeSet::path);
         }
     }
     std::string result;
@@ -195,16 +195,17 @@ Result<std::string> canonical_pathname(std::string_view value) {
 }
 
 Result<std::string> canonical_opaque_pathname(std::string_view value) {
-    return percent_encode(without_tab_or_newline(value), EncodeSet::C0Control);
+    return percent_encode(without_tab_or_newline(value), EncodeSet::c0_control);
 }
 
 Result<std::string> canonical_search(std::string_view value, SchemeKind kind) {
-    return percent_encode(without_tab_or_newline(value),
-                          kind == SchemeKind::special ? EncodeSet::SpecialQuery : EncodeSet::Query);
+    return percent_encode(without_tab_or_newline(value), kind == SchemeKind::special
+                                                             ? EncodeSet::special_query
+                                                             : EncodeSet::query);
 }
 
 Result<std::string> canonical_hash(std::string_view value) {
-    return percent_encode(without_tab_or_newline(value), EncodeSet::Fragment);
+    return percent_encode(without_tab_or_newline(value), EncodeSet::fragment);
 }
 
 }  // namespace korvalun::url::pattern_detail

@@ -122,26 +122,26 @@ bool in_encode_set(char32_t c, EncodeSet set) {
         return true;
     }
     switch (set) {
-        case EncodeSet::C0Control:
+        case EncodeSet::c0_control:
             return false;
-        case EncodeSet::Fragment:
+        case EncodeSet::fragment:
             return c == ' ' || c == '"' || c == '<' || c == '>' || c == '`';
-        case EncodeSet::Query:
+        case EncodeSet::query:
             return c == ' ' || c == '"' || c == '#' || c == '<' || c == '>';
-        case EncodeSet::SpecialQuery:
-            return in_encode_set(c, EncodeSet::Query) || c == '\'';
-        case EncodeSet::Path:
+        case EncodeSet::special_query:
+            return in_encode_set(c, EncodeSet::query) || c == '\'';
+        case EncodeSet::path:
             // The current standard adds "^", as the engine and the web-platform tests do.
-            return in_encode_set(c, EncodeSet::Query) || c == '?' || c == '^' || c == '`' ||
+            return in_encode_set(c, EncodeSet::query) || c == '?' || c == '^' || c == '`' ||
                    c == '{' || c == '}';
-        case EncodeSet::Userinfo:
-            return in_encode_set(c, EncodeSet::Path) || c == '/' || c == ':' || c == ';' ||
+        case EncodeSet::userinfo:
+            return in_encode_set(c, EncodeSet::path) || c == '/' || c == ':' || c == ';' ||
                    c == '=' || c == '@' || (c >= '[' && c <= '^') || c == '|';
-        case EncodeSet::Component:
-            return in_encode_set(c, EncodeSet::Userinfo) || (c >= '$' && c <= '&') || c == '+' ||
+        case EncodeSet::component:
+            return in_encode_set(c, EncodeSet::userinfo) || (c >= '$' && c <= '&') || c == '+' ||
                    c == ',';
-        case EncodeSet::FormUrlencoded:
-            return in_encode_set(c, EncodeSet::Component) || c == '!' || (c >= '\'' && c <= ')') ||
+        case EncodeSet::form_urlencoded:
+            return in_encode_set(c, EncodeSet::component) || c == '!' || (c >= '\'' && c <= ')') ||
                    c == '~';
     }
     return true;

@@ -18,16 +18,16 @@ void append_utf8(std::string& out, char32_t code_point);
 [[nodiscard]] std::string scrub_utf8(std::string_view bytes);
 
 // The percent-encode sets of the URL Standard, each a superset of the one before it (except
-// that Fragment and Query branch off C0Control separately).
+// that fragment and query branch off c0_control separately).
 enum class EncodeSet {
-    C0Control,
-    Fragment,
-    Query,
-    SpecialQuery,
-    Path,
-    Userinfo,
-    Component,
-    FormUrlencoded,
+    c0_control,
+    fragment,
+    query,
+    special_query,
+    path,
+    userinfo,
+    component,
+    form_urlencoded,
 };
 
 [[nodiscard]] bool in_encode_set(char32_t code_point, EncodeSet set);
