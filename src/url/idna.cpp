@@ -9,6 +9,11 @@ namespace korvalun::url {
 
 namespace {
 
+// UTS #46 (https://www.unicode.org/reports/tr46/#ToASCII) with the flags "domain to ASCII"
+// step 1 (https://url.spec.whatwg.org/#concept-domain-to-ascii) sets for beStrict false:
+// CheckBidi and CheckJoiners true, Transitional_Processing false. UseSTD3ASCIIRules stays off
+// by not asking for it; CheckHyphens and VerifyDnsLength have no ICU option and are undone
+// through kIgnoredErrors below.
 const UIDNA* converter() {
     // ICU's UTS #46 object is immutable after opening and safe to share between threads.
     static const UIDNA* const instance = [] {
@@ -29,6 +34,7 @@ constexpr uint32_t kIgnoredErrors = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_
 
 }  // namespace
 
+// "Domain to ASCII" steps 1 and 2: ToASCII, whose failure is the step's failure.
 Result<std::string> uts46_to_ascii(std::string_view domain) {
     const UIDNA* idna = converter();
     if (idna == nullptr) {
