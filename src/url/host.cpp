@@ -4,6 +4,7 @@
 // parse are not reported, so those steps have no code.
 #include "url/host.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -80,23 +81,16 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
 }
 
 bool is_ascii(std::string_view text) {
-    for (const char ch : text) {
-        if (static_cast<unsigned char>(ch) >= 0x80) {
-            return false;
-        }
-    }
-    return true;
+    return std::ranges::all_of(text, [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
 }
 
+// Whether a label starts with "xn--", case-insensitively: the labels ToASCII must decode.
 bool has_ace_label(std::string_view domain) {
-    for (const std::string_view label : split_on_dots(domain)) {
-        if (label.size() >= 4 && ascii_lower(static_cast<unsigned char>(label[0])) == 'x' &&
-            ascii_lower(static_cast<unsigned char>(label[1])) == 'n' && label[2] == '-' &&
-            label[3] == '-') {
-            return true;
-        }
-    }
-    return false;
+    return std::ranges::any_of(split_on_dots(domain), [](std::string_view label) {
+        return label.size() >= 4 && ascii_lower(static_cast<unsigned char>(label[0])) == 'x' &&
+               ascii_lower(static_cast<unsigned char>(label[1])) == 'n' && label[2] == '-' &&
+               label[3] == '-';
+    });
 }
 
 // The "opaque-host parser" (https://url.spec.whatwg.org/#concept-opaque-host-parser), on

@@ -21,7 +21,7 @@ const UIDNA* converter() {
         const uint32_t options = UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ |
                                  UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE;
         UIDNA* opened = uidna_openUTS46(options, &status);
-        return U_SUCCESS(status) ? opened : nullptr;
+        return U_SUCCESS(status) != 0 ? opened : nullptr;
     }();
     return instance;
 }
@@ -54,7 +54,7 @@ Result<std::string> uts46_to_ascii(std::string_view domain) {
             out.assign(static_cast<std::size_t>(length) + 1, '\0');
             continue;
         }
-        if (U_FAILURE(status)) {
+        if (U_FAILURE(status) != 0) {
             return fail("IDNA conversion failed");
         }
         if ((info.errors & ~kIgnoredErrors) != 0) {

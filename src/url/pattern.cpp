@@ -107,7 +107,7 @@ class ComponentCompiler {
     }
 
   private:
-    bool peek(TokenType type) const {
+    [[nodiscard]] bool peek(TokenType type) const {
         return m_index < m_tokens.size() && m_tokens[m_index].type == type;
     }
     // "Try to consume a token" (https://urlpattern.spec.whatwg.org/#try-to-consume-a-token).
@@ -152,7 +152,7 @@ class ComponentCompiler {
     // prefix.
     Result<void> add_group(std::string_view prefix, const Token* name_token) {
         // The name token's value, or for "*" the next numeric name.
-        std::string name =
+        const std::string name =
             name_token != nullptr ? name_token->value : std::to_string(m_next_numeric_name++);
         // "Is a duplicate name".
         if (!m_names.insert(name).second) {
@@ -245,12 +245,12 @@ class ConstructorParser {
 
     // "Get a safe token" (https://urlpattern.spec.whatwg.org/#get-a-safe-token): past the end, the
     // end token.
-    const Token& safe_token(std::size_t index) const {
+    [[nodiscard]] const Token& safe_token(std::size_t index) const {
         return index < m_tokens.size() ? m_tokens[index] : m_tokens.back();
     }
     // "Is a non-special pattern char"
     // (https://urlpattern.spec.whatwg.org/#is-a-non-special-pattern-char).
-    bool is_plain_char(std::size_t index, std::string_view value) const {
+    [[nodiscard]] bool is_plain_char(std::size_t index, std::string_view value) const {
         const Token& token = safe_token(index);
         return token.value == value &&
                (token.type == TokenType::character || token.type == TokenType::escaped_char ||
@@ -259,9 +259,11 @@ class ConstructorParser {
     // The standard's "is a protocol suffix", "is an identity terminator", "is a password
     // prefix", "is a port prefix", "is a pathname start", "is a hash prefix", "is an IPv6
     // open" and "is an IPv6 close" are each this with their one character.
-    bool is_here(std::string_view value) const { return is_plain_char(m_token_index, value); }
+    [[nodiscard]] bool is_here(std::string_view value) const {
+        return is_plain_char(m_token_index, value);
+    }
     // "Is a search prefix" (https://urlpattern.spec.whatwg.org/#is-a-search-prefix).
-    bool is_search_prefix() const {
+    [[nodiscard]] bool is_search_prefix() const {
         // Step 1.
         if (is_here("?")) {
             return true;
@@ -281,13 +283,13 @@ class ConstructorParser {
                previous != TokenType::close && previous != TokenType::asterisk;
     }
     // "Next is authority slashes" (https://urlpattern.spec.whatwg.org/#next-is-authority-slashes).
-    bool next_is_authority_slashes() const {
+    [[nodiscard]] bool next_is_authority_slashes() const {
         return is_plain_char(m_token_index + 1, "/") && is_plain_char(m_token_index + 2, "/");
     }
 
     // "Make a component string" (https://urlpattern.spec.whatwg.org/#make-a-component-string): the
     // input from the component's first token up to the current one.
-    std::string component_string() const {
+    [[nodiscard]] std::string component_string() const {
         const std::size_t begin = safe_token(m_component_start).index;
         const std::size_t end = m_tokens[m_token_index].index;
         return encode_utf8(std::u32string_view(m_input).substr(begin, end - begin));
@@ -541,18 +543,19 @@ bool Pattern::Component::matches(std::string_view value) const {
             bool ok = false;
             switch (part.kind) {
                 case Part::Kind::fixed:
-                    ok = value.substr(p).starts_with(part.text) && at(i + 1, p + part.text.size());
+                    ok = value.substr(p).starts_with(part.text) &&
+                         at(i + 1, p + part.text.size()) != 0;
                     break;
                 case Part::Kind::wildcard:
                     // Zero characters, or one more character and still a wildcard.
-                    ok = at(i + 1, p) || (p < len && at(i, p + 1));
+                    ok = at(i + 1, p) != 0 || (p < len && at(i, p + 1) != 0);
                     break;
                 case Part::Kind::segment:
                     for (std::size_t q = p; q < len; ++q) {
                         if (separator != '\0' && value[q] == separator) {
                             break;
                         }
-                        if (at(i + 1, q + 1)) {
+                        if (at(i + 1, q + 1) != 0) {
                             ok = true;
                             break;
                         }

@@ -53,7 +53,7 @@ class Tokenizer {
         add_default_length(TokenType::invalid_char, next_pos, value_pos);
         return true;
     }
-    Result<std::vector<Token>> fail_at(std::size_t pos) const {
+    [[nodiscard]] Result<std::vector<Token>> fail_at(std::size_t pos) const {
         return fail("invalid URL pattern \"" + encode_utf8(m_input) + "\" at code point " +
                     std::to_string(pos));
     }
@@ -75,7 +75,7 @@ bool Tokenizer::regexp(std::size_t next) {
     int depth = 1;
     // Step 4.8.5.
     while (pos < m_input.size()) {
-        std::size_t after = pos + 1;
+        const std::size_t after = pos + 1;
         const char32_t cp = m_input[pos];
         // Steps 4.8.5.2 and 4.8.5.3: ASCII only, and no "(?...)" for the group itself.
         if (cp > 0x7F || (pos == start && cp == '?')) {

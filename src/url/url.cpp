@@ -1,17 +1,14 @@
 #include "url/url.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace korvalun::url {
 
 // "Special scheme" (https://url.spec.whatwg.org/#special-scheme).
 bool is_special_scheme(std::string_view scheme) {
-    for (const SpecialScheme& s : special_schemes) {
-        if (s.scheme == scheme) {
-            return true;
-        }
-    }
-    return false;
+    return std::ranges::any_of(special_schemes,
+                               [&](const SpecialScheme& s) { return s.scheme == scheme; });
 }
 
 // "Default port" (https://url.spec.whatwg.org/#default-port): null for "file" and for any
