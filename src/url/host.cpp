@@ -289,7 +289,10 @@ Result<Ipv6Address> parse_ipv6(std::string_view input) {
             // Steps 6.5.4 and 6.5.5.
             int numbers_seen = 0;
             while (at(pointer) != -1) {
-                std::optional<unsigned> ipv4_piece;
+                // Step 6.5.5.1: ipv4Piece, -1 while it is null. A plain int rather than an
+                // optional: clang-tidy 16's optional-access analysis does not finish on this
+                // function with two optionals in its nested loops.
+                int ipv4_piece = -1;
                 // Step 6.5.5.2: a dot between the four numbers.
                 if (numbers_seen > 0) {
                     if (at(pointer) == '.' && numbers_seen < 4) {
@@ -304,22 +307,22 @@ Result<Ipv6Address> parse_ipv6(std::string_view input) {
                 }
                 // Step 6.5.5.4: decimal, no leading zero, at most 255.
                 while (at(pointer) != -1 && is_ascii_digit(static_cast<char32_t>(at(pointer)))) {
-                    const auto number = static_cast<unsigned>(at(pointer) - '0');
-                    if (!ipv4_piece) {
+                    const int number = at(pointer) - '0';
+                    if (ipv4_piece == -1) {
                         ipv4_piece = number;
-                    } else if (*ipv4_piece == 0) {
+                    } else if (ipv4_piece == 0) {
                         return invalid();
                     } else {
-                        ipv4_piece = *ipv4_piece * 10 + number;
+                        ipv4_piece = ipv4_piece * 10 + number;
                     }
-                    if (*ipv4_piece > 255) {
+                    if (ipv4_piece > 255) {
                         return invalid();
                     }
                     ++pointer;
                 }
                 // Steps 6.5.5.5 to 6.5.5.7: two numbers to a piece.
                 address[piece_index] =
-                    static_cast<std::uint16_t>(address[piece_index] * 0x100 + *ipv4_piece);
+                    static_cast<std::uint16_t>(address[piece_index] * 0x100 + ipv4_piece);
                 ++numbers_seen;
                 if (numbers_seen == 2 || numbers_seen == 4) {
                     ++piece_index;
