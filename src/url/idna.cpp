@@ -9,6 +9,11 @@ namespace korvalun::url {
 
 namespace {
 
+// UTS #46 (https://www.unicode.org/reports/tr46/#ToASCII) with the flags "domain to ASCII"
+// step 1 (https://url.spec.whatwg.org/#concept-domain-to-ascii) sets for beStrict false:
+// CheckBidi and CheckJoiners true, Transitional_Processing false. UseSTD3ASCIIRules stays off
+// by not asking for it; CheckHyphens and VerifyDnsLength have no ICU option and are undone
+// through kIgnoredErrors below.
 const UIDNA* converter() {
     // ICU's UTS #46 object is immutable after opening and safe to share between threads.
     static const UIDNA* const instance = [] {
@@ -16,7 +21,7 @@ const UIDNA* converter() {
         const uint32_t options = UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ |
                                  UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE;
         UIDNA* opened = uidna_openUTS46(options, &status);
-        return U_SUCCESS(status) ? opened : nullptr;
+        return U_SUCCESS(status) != 0 ? opened : nullptr;
     }();
     return instance;
 }
@@ -29,6 +34,7 @@ constexpr uint32_t kIgnoredErrors = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_
 
 }  // namespace
 
+// "Domain to ASCII" steps 1 and 2: ToASCII, whose failure is the step's failure.
 Result<std::string> uts46_to_ascii(std::string_view domain) {
     const UIDNA* idna = converter();
     if (idna == nullptr) {
@@ -48,7 +54,7 @@ Result<std::string> uts46_to_ascii(std::string_view domain) {
             out.assign(static_cast<std::size_t>(length) + 1, '\0');
             continue;
         }
-        if (U_FAILURE(status)) {
+        if (U_FAILURE(status) != 0) {
             return fail("IDNA conversion failed");
         }
         if ((info.errors & ~kIgnoredErrors) != 0) {

@@ -1,3 +1,6 @@
+// Code points and percent-encoding: the Encoding Standard's UTF-8 decoder and encoder, and
+// the URL Standard's 1.3 "Percent-encoded bytes"
+// (https://url.spec.whatwg.org/#percent-encoded-bytes).
 #include "url/text.h"
 
 namespace korvalun::url {
@@ -21,9 +24,13 @@ int hex_value(unsigned char c) {
 
 }  // namespace
 
+// The Encoding Standard's "UTF-8 decoder" (https://encoding.spec.whatwg.org/#utf-8-decoder)
+// with the replacement error mode, run over the whole input: "UTF-8 decode without BOM"
+// (https://encoding.spec.whatwg.org/#utf-8-decode-without-bom), as the host parser asks for.
 std::u32string decode_utf8(std::string_view bytes) {
     std::u32string out;
     out.reserve(bytes.size());
+    // The decoder's UTF-8 code point, bytes needed, bytes seen, lower and upper boundary.
     char32_t code_point = 0;
     int needed = 0;
     int seen = 0;
@@ -31,6 +38,7 @@ std::u32string decode_utf8(std::string_view bytes) {
     unsigned char upper = 0xBF;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const auto b = static_cast<unsigned char>(bytes[i]);
+        // Step 3: a lead byte.
         if (needed == 0) {
             if (b <= 0x7F) {
                 out.push_back(b);
@@ -58,8 +66,9 @@ std::u32string decode_utf8(std::string_view bytes) {
             }
             continue;
         }
+        // Step 4: the sequence so far is one invalid subpart; this byte is restored to the
+        // queue and starts afresh.
         if (b < lower || b > upper) {
-            // The sequence so far is one invalid subpart; this byte starts afresh.
             code_point = 0;
             needed = 0;
             seen = 0;
@@ -69,6 +78,7 @@ std::u32string decode_utf8(std::string_view bytes) {
             --i;
             continue;
         }
+        // Steps 5 to 11: a continuation byte.
         lower = 0x80;
         upper = 0xBF;
         code_point = (code_point << 6) | (b & 0x3F);
@@ -79,12 +89,15 @@ std::u32string decode_utf8(std::string_view bytes) {
             seen = 0;
         }
     }
+    // Step 1: the input ends inside a sequence.
     if (needed != 0) {
         out.push_back(kReplacement);
     }
     return out;
 }
 
+// The Encoding Standard's "UTF-8 encoder" (https://encoding.spec.whatwg.org/#utf-8-encoder)
+// for one code point. Every caller passes a scalar value (code points come from decode_utf8).
 void append_utf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out.push_back(static_cast<char>(c));
@@ -116,32 +129,42 @@ std::string scrub_utf8(std::string_view bytes) {
     return encode_utf8(decode_utf8(bytes));
 }
 
+// The percent-encode sets, each defined as the one it builds on plus a few code points.
 bool in_encode_set(char32_t c, EncodeSet set) {
-    // C0 controls and everything above "~" are in every set.
+    // The "C0 control percent-encode set"
+    // (https://url.spec.whatwg.org/#c0-control-percent-encode-set): C0 controls and everything
+    // above "~"; every other set includes it.
     if (c < 0x20 || c > 0x7E) {
         return true;
     }
     switch (set) {
-        case EncodeSet::C0Control:
+        case EncodeSet::c0_control:
             return false;
-        case EncodeSet::Fragment:
+        // https://url.spec.whatwg.org/#fragment-percent-encode-set
+        case EncodeSet::fragment:
             return c == ' ' || c == '"' || c == '<' || c == '>' || c == '`';
-        case EncodeSet::Query:
+        // https://url.spec.whatwg.org/#query-percent-encode-set
+        case EncodeSet::query:
             return c == ' ' || c == '"' || c == '#' || c == '<' || c == '>';
-        case EncodeSet::SpecialQuery:
-            return in_encode_set(c, EncodeSet::Query) || c == '\'';
-        case EncodeSet::Path:
+        // https://url.spec.whatwg.org/#special-query-percent-encode-set
+        case EncodeSet::special_query:
+            return in_encode_set(c, EncodeSet::query) || c == '\'';
+        // https://url.spec.whatwg.org/#path-percent-encode-set
+        case EncodeSet::path:
             // The current standard adds "^", as the engine and the web-platform tests do.
-            return in_encode_set(c, EncodeSet::Query) || c == '?' || c == '^' || c == '`' ||
+            return in_encode_set(c, EncodeSet::query) || c == '?' || c == '^' || c == '`' ||
                    c == '{' || c == '}';
-        case EncodeSet::Userinfo:
-            return in_encode_set(c, EncodeSet::Path) || c == '/' || c == ':' || c == ';' ||
+        // https://url.spec.whatwg.org/#userinfo-percent-encode-set
+        case EncodeSet::userinfo:
+            return in_encode_set(c, EncodeSet::path) || c == '/' || c == ':' || c == ';' ||
                    c == '=' || c == '@' || (c >= '[' && c <= '^') || c == '|';
-        case EncodeSet::Component:
-            return in_encode_set(c, EncodeSet::Userinfo) || (c >= '$' && c <= '&') || c == '+' ||
+        // https://url.spec.whatwg.org/#component-percent-encode-set
+        case EncodeSet::component:
+            return in_encode_set(c, EncodeSet::userinfo) || (c >= '$' && c <= '&') || c == '+' ||
                    c == ',';
-        case EncodeSet::FormUrlencoded:
-            return in_encode_set(c, EncodeSet::Component) || c == '!' || (c >= '\'' && c <= ')') ||
+        // https://url.spec.whatwg.org/#application-x-www-form-urlencoded-percent-encode-set
+        case EncodeSet::form_urlencoded:
+            return in_encode_set(c, EncodeSet::component) || c == '!' || (c >= '\'' && c <= ')') ||
                    c == '~';
     }
     return true;
@@ -149,6 +172,8 @@ bool in_encode_set(char32_t c, EncodeSet set) {
 
 namespace {
 
+// "Percent-encode" a byte (https://url.spec.whatwg.org/#percent-encode): "%" and two upper-case
+// hex digits.
 void append_escaped_byte(std::string& out, unsigned char b) {
     static constexpr char kHex[] = "0123456789ABCDEF";
     out.push_back('%');
@@ -158,6 +183,9 @@ void append_escaped_byte(std::string& out, unsigned char b) {
 
 }  // namespace
 
+// "UTF-8 percent-encode" a code point (https://url.spec.whatwg.org/#utf-8-percent-encode):
+// percent-encode after encoding its UTF-8 bytes. A code point outside the set is ASCII, one
+// byte that stands for itself.
 void percent_encode(std::string& out, char32_t c, EncodeSet set) {
     if (!in_encode_set(c, set)) {
         out.push_back(static_cast<char>(c));
@@ -170,11 +198,18 @@ void percent_encode(std::string& out, char32_t c, EncodeSet set) {
     }
 }
 
+// "UTF-8 percent-encode" a string (https://url.spec.whatwg.org/#string-utf-8-percent-encode),
+// through "percent-encode after encoding"
+// (https://url.spec.whatwg.org/#string-percent-encode-after-encoding). The text is UTF-8 already,
+// so its bytes are the encoder's output; UTF-8 cannot fail, so step 5.4's error escape never
+// applies.
 std::string percent_encode(std::string_view utf8, EncodeSet set) {
     std::string out;
     out.reserve(utf8.size());
     for (const char ch : utf8) {
         const auto b = static_cast<unsigned char>(ch);
+        // Steps 5.3.2 to 5.3.5: every set includes all non-ASCII code points (the step 5.3.3
+        // assertion), so a byte from 0x80 up is always encoded.
         if (b >= 0x80 || in_encode_set(b, set)) {
             append_escaped_byte(out, b);
         } else {
@@ -184,10 +219,13 @@ std::string percent_encode(std::string_view utf8, EncodeSet set) {
     return out;
 }
 
+// "Percent-decode" a byte sequence (https://url.spec.whatwg.org/#percent-decode).
 std::string percent_decode(std::string_view input) {
     std::string out;
     out.reserve(input.size());
+    // Step 2.
     for (std::size_t i = 0; i < input.size(); ++i) {
+        // Step 2.3: "%" and two hex digits is one byte; the two digits are skipped.
         if (input[i] == '%' && i + 2 < input.size()) {
             const int high = hex_value(static_cast<unsigned char>(input[i + 1]));
             const int low = hex_value(static_cast<unsigned char>(input[i + 2]));
@@ -197,6 +235,7 @@ std::string percent_decode(std::string_view input) {
                 continue;
             }
         }
+        // Steps 2.1 and 2.2: any other byte, a lone "%" included, is kept.
         out.push_back(input[i]);
     }
     return out;

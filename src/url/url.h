@@ -41,36 +41,39 @@ class Url {
     [[nodiscard]] const std::optional<std::string>& fragment() const { return m_fragment; }
     [[nodiscard]] bool has_opaque_path() const { return m_opaque_path; }
     [[nodiscard]] bool is_special() const;
-    // True when the user name is not empty or a password is set.
+    // "Includes credentials" (https://url.spec.whatwg.org/#include-credentials): the user name
+    // or the password is not empty.
     [[nodiscard]] bool has_credentials() const {
         return !m_username.empty() || !m_password.empty();
     }
 
     bool operator==(const Url& other) const { return href() == other.href(); }
 
-    // The parser's states that can be named as a state override.
+    // The states of the basic URL parser (https://url.spec.whatwg.org/#concept-basic-url-parser),
+    // each named as the standard names it ("scheme start state" is scheme_start). Those that
+    // need no base URL can be given as a state override.
     enum class State {
-        SchemeStart,
-        Scheme,
-        NoScheme,
-        SpecialRelativeOrAuthority,
-        PathOrAuthority,
-        Relative,
-        RelativeSlash,
-        SpecialAuthoritySlashes,
-        SpecialAuthorityIgnoreSlashes,
-        Authority,
-        Host,
-        Hostname,
-        Port,
-        File,
-        FileSlash,
-        FileHost,
-        PathStart,
-        Path,
-        OpaquePath,
-        Query,
-        Fragment,
+        scheme_start,
+        scheme,
+        no_scheme,
+        special_relative_or_authority,
+        path_or_authority,
+        relative,
+        relative_slash,
+        special_authority_slashes,
+        special_authority_ignore_slashes,
+        authority,
+        host,
+        hostname,
+        port,
+        file,
+        file_slash,
+        file_host,
+        path_start,
+        path,
+        opaque_path,
+        query,
+        fragment,
     };
 
     // Runs the basic URL parser over input on this record, starting in (and limited to) the
@@ -124,8 +127,8 @@ class Origin {
 // The origin of a URL as the standard defines it, including the blob rule.
 [[nodiscard]] Origin origin_of(const Url& url);
 
-// The special schemes and their default ports (URL Standard, "Special scheme"): the one
-// table that the parser and the pattern matcher both read.
+// The special schemes and their default ports (https://url.spec.whatwg.org/#special-scheme): the
+// one table that the parser and the pattern matcher both read.
 struct SpecialScheme {
     std::string_view scheme;
     std::optional<std::uint16_t> default_port;

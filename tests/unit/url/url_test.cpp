@@ -278,22 +278,22 @@ TEST(UrlOrigin, OpaqueOriginsAreUnique) {
 
 TEST(UrlOverride, StatesUsedBySettersAndPatterns) {
     Url url = *Url::parse("https://example.com:8080/a?b#c");
-    ASSERT_TRUE(url.parse_with_override("443", Url::State::Port));
+    ASSERT_TRUE(url.parse_with_override("443", Url::State::port));
     EXPECT_EQ(url.href(), "https://example.com/a?b#c");
-    ASSERT_TRUE(url.parse_with_override("BÜCHER.example", Url::State::Hostname));
+    ASSERT_TRUE(url.parse_with_override("BÜCHER.example", Url::State::hostname));
     EXPECT_EQ(url.hostname(), "xn--bcher-kva.example");
-    EXPECT_FALSE(Url(url).parse_with_override("a:1", Url::State::Hostname));
-    EXPECT_FALSE(Url(url).parse_with_override("x", Url::State::Port));
+    EXPECT_FALSE(Url(url).parse_with_override("a:1", Url::State::hostname));
+    EXPECT_FALSE(Url(url).parse_with_override("x", Url::State::port));
     // A special scheme cannot become a non-special one.
-    ASSERT_TRUE(url.parse_with_override("sc:", Url::State::SchemeStart));
+    ASSERT_TRUE(url.parse_with_override("sc:", Url::State::scheme_start));
     EXPECT_EQ(url.scheme(), "https");
-    ASSERT_TRUE(url.parse_with_override("ws:", Url::State::SchemeStart));
+    ASSERT_TRUE(url.parse_with_override("ws:", Url::State::scheme_start));
     EXPECT_EQ(url.href(), "ws://xn--bcher-kva.example/a?b#c");
 
     Url blank;
-    ASSERT_TRUE(blank.parse_with_override("a b?#", Url::State::Query));
+    ASSERT_TRUE(blank.parse_with_override("a b?#", Url::State::query));
     EXPECT_EQ(blank.query(), "a%20b?%23");
-    ASSERT_TRUE(blank.parse_with_override("/x/../y z", Url::State::PathStart));
+    ASSERT_TRUE(blank.parse_with_override("/x/../y z", Url::State::path_start));
     EXPECT_EQ(blank.pathname(), "/y%20z");
 }
 
