@@ -242,8 +242,9 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("build_dir")
     parser.add_argument("--runs", type=int, default=5, help="rounds (default %(default)s)")
-    parser.add_argument("--calls", type=int, default=2000, help="bridge calls per command")
-    parser.add_argument("--batch", type=int, default=50, help="calls per timed batch")
+    parser.add_argument("--calls", type=int, default=4000, help="bridge calls per command")
+    # The page's clock ticks in whole milliseconds: 200 calls a batch read to 0.005 ms a call.
+    parser.add_argument("--batch", type=int, default=200, help="calls per timed batch")
     parser.add_argument("--rest", type=float, default=3.0,
                         help="seconds between the load and the memory reading")
     parser.add_argument("--json", help="also write every measurement to this file")

@@ -64,21 +64,24 @@ Result<url::Url> Call::webview_url() const {
     return fail("the calling webview has no address");
 }
 
-void Call::answer(const nlohmann::json& envelope) {
+void Call::answer(std::string envelope_text) {
     if (!m_state || m_state->answered.exchange(true)) {
         return;
     }
     if (m_state->sink) {
-        m_state->sink(envelope_text(envelope));
+        m_state->sink(std::move(envelope_text));
     }
 }
 
+// The envelope's text written around the value's own: the members in byte order of their
+// names, as the envelope object would give them, without building that object and copying a
+// value that may be a whole report or image into it.
 void Call::resolve(nlohmann::json value) {
-    answer({{"ok", true}, {"value", std::move(value)}});
+    answer(R"({"ok":true,"value":)" + envelope_text(value) + "}");
 }
 
 void Call::reject(std::string text) {
-    answer({{"ok", false}, {"error", std::move(text)}});
+    answer(R"({"error":)" + envelope_text(text) + R"(,"ok":false})");
 }
 
 }  // namespace korvalun::shell

@@ -47,8 +47,8 @@ struct Call::State {
     ~State();
 };
 
-// The envelope as the text the page's object parses; a page's broken UTF-8 is replaced
-// rather than thrown over.
+// The JSON text of an envelope, or of a value going into one, as the page's object parses
+// it; a page's broken UTF-8 is replaced rather than thrown over.
 [[nodiscard]] std::string envelope_text(const nlohmann::json& envelope);
 
 [[nodiscard]] bool on_interface_thread();

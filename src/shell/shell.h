@@ -52,7 +52,7 @@ class Call {
     [[nodiscard]] State& state() const { return *m_state; }
 
   private:
-    void answer(const nlohmann::json& envelope);
+    void answer(std::string envelope_text);
     std::shared_ptr<State> m_state;
 };
 
