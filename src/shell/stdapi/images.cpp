@@ -103,7 +103,7 @@ Result<GObjectPtr<GdkPixbuf>> decode(std::string_view type, const std::string& b
     // Fed in pieces, so that an image that announces a size past the limits is given up as
     // soon as its header is read: the decoder may already have reserved the full size, but
     // only the rows it writes take real memory.
-    constexpr std::size_t piece = 64 * 1024;
+    constexpr std::size_t piece = std::size_t{64} * 1024;
     g_autoptr(GError) err = nullptr;
     bool ok = true;
     for (std::size_t at = 0; ok && !check.refused && at < bytes.size(); at += piece) {
