@@ -250,8 +250,9 @@ Answer popup(Env& env, const nlohmann::json& args) {
     auto x = TRY(optional_int_arg(args, "x", -max_position, max_position));
     auto y = TRY(optional_int_arg(args, "y", -max_position, max_position));
     if (x.has_value() != y.has_value())
-        return error("give both \"x\" and \"y\", or neither");
-    std::optional<int> px, py;
+        return error(R"(give both "x" and "y", or neither)");
+    std::optional<int> px;
+    std::optional<int> py;
     if (x)
         px = static_cast<int>(*x);
     if (y)

@@ -34,7 +34,8 @@ Answer position(Env& env, const nlohmann::json& args) {
     auto* view = TRY(webview_arg(env, args));
     GtkWidget* w = GTK_WIDGET(view);
     GtkWidget* top = gtk_widget_get_toplevel(w);
-    int x = 0, y = 0;
+    int x = 0;
+    int y = 0;
     if (top != w && !gtk_widget_translate_coordinates(w, top, 0, 0, &x, &y)) {
         return error("the webview is not shown yet");
     }

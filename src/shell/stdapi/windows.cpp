@@ -20,7 +20,8 @@ nlohmann::json extent(int width, int height) {
 nlohmann::json monitor_json(GdkMonitor* monitor) {
     if (monitor == nullptr)
         return nullptr;
-    GdkRectangle g, work;
+    GdkRectangle g;
+    GdkRectangle work;
     gdk_monitor_get_geometry(monitor, &g);
     gdk_monitor_get_workarea(monitor, &work);
     const char* model = gdk_monitor_get_model(monitor);
@@ -113,7 +114,8 @@ Answer list(Env& env, const nlohmann::json& /*args*/) {
 // The top left corner of the content area on the screen.
 Answer inner_position(Env& env, const nlohmann::json& args) {
     auto* g = TRY(gdk_window_arg(env, args));
-    int x = 0, y = 0;
+    int x = 0;
+    int y = 0;
     gdk_window_get_origin(g, &x, &y);
     return point(x, y);
 }
@@ -134,7 +136,8 @@ Answer outer_size(Env& env, const nlohmann::json& args) {
 }
 
 nlohmann::json inner_size(GtkWindow* w) {
-    int width = 0, height = 0;
+    int width = 0;
+    int height = 0;
     gtk_window_get_size(w, &width, &height);
     return extent(width, height);
 }
@@ -244,7 +247,8 @@ Answer cursor_position(Env& env, const nlohmann::json& /*args*/) {
     GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
     if (pointer == nullptr)
         return error("no pointer device");
-    int x = 0, y = 0;
+    int x = 0;
+    int y = 0;
     gdk_device_get_position(pointer, nullptr, &x, &y);
     return point(x, y);
 }
