@@ -1,5 +1,5 @@
 # Thin front door for people; CMake presets do the real work.
-.PHONY: deps build dev test unit asan e2e run demo package bench fuzz format format-check clean
+.PHONY: deps build dev test unit asan e2e run demo package bench fuzz tidy format format-check clean
 
 CERT_DIR := build/standin-cert
 CERT := $(CERT_DIR)/cert.pem
@@ -43,6 +43,10 @@ bench: dev
 
 fuzz: deps
 	tools/fuzz-all
+
+# clang-tidy over every C++ file of the project; not part of `make test`.
+tidy: deps
+	scripts/tidy
 
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -19,7 +19,7 @@ nlohmann::json answer(const std::string& line) {
     const auto input = request.find("input");
     if (pattern_text == request.end() || !pattern_text->is_string() || input == request.end() ||
         !input->is_string()) {
-        return {{"error", "\"pattern\" and \"input\" must be strings"}};
+        return {{"error", R"("pattern" and "input" must be strings)"}};
     }
     const auto pattern = korvalun::url::Pattern::parse(pattern_text->get<std::string>());
     if (!pattern) {

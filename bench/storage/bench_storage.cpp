@@ -24,8 +24,6 @@
 #include "storage_info/storage_info.h"
 #include "storage_info/walk.h"
 
-extern char** environ;
-
 namespace {
 
 using namespace korvalun::storage_info;
@@ -47,7 +45,10 @@ void run_du(const std::string& tree) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    std::string program = "du", flags = "-sb", apparent = "--apparent-size", path = tree;
+    std::string program = "du";
+    std::string flags = "-sb";
+    std::string apparent = "--apparent-size";
+    std::string path = tree;
     char* argv[] = {program.data(), flags.data(), apparent.data(), path.data(), nullptr};
     pid_t pid = 0;
     if (posix_spawnp(&pid, "du", &actions, nullptr, argv, environ) != 0) {
@@ -60,7 +61,7 @@ void run_du(const std::string& tree) {
 }
 
 std::uint64_t g_regular_files = 0;
-int count_regular(const char*, const struct stat* st, int type, FTW*) {
+int count_regular(const char* /*path*/, const struct stat* st, int type, FTW* /*walk*/) {
     if (type == FTW_F && S_ISREG(st->st_mode)) {
         ++g_regular_files;
     }
@@ -87,7 +88,9 @@ int main(int argc, char** argv) {
     inventory(tree, warm);
     run_du(tree);
 
-    std::vector<double> walk_times, report_times, du_times;
+    std::vector<double> walk_times;
+    std::vector<double> report_times;
+    std::vector<double> du_times;
     std::uint64_t reads_per_inventory = 0;
     for (int i = 0; i < runs; ++i) {
         const std::uint64_t before = detail::metadata_reads();
@@ -101,7 +104,9 @@ int main(int argc, char** argv) {
         du_times.push_back(seconds([&] { run_du(tree); }));
     }
 
-    const double walk = median(walk_times), job = median(report_times), du = median(du_times);
+    const double walk = median(walk_times);
+    const double job = median(report_times);
+    const double du = median(du_times);
     std::printf("tree: %s, %llu regular files, %d runs (medians)\n", tree.c_str(),
                 static_cast<unsigned long long>(g_regular_files), runs);
     std::printf("%-34s %10s %12s\n", "", "seconds", "ratio to du");

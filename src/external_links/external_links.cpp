@@ -1,5 +1,6 @@
 #include "external_links/external_links.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -21,12 +22,7 @@ constexpr std::string_view launch_failed_prefix = "Could not open external link:
 constexpr std::array<std::string_view, 4> external_schemes = {"http", "https", "mailto", "tel"};
 
 bool is_external_scheme(std::string_view scheme) {
-    for (const auto candidate : external_schemes) {
-        if (scheme == candidate) {
-            return true;
-        }
-    }
-    return false;
+    return std::ranges::find(external_schemes, scheme) != external_schemes.end();
 }
 
 // A link may carry tokens in its query, so the record must not repeat the address even when

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "external_links/external_links.h"
@@ -59,10 +61,11 @@ bool LaunchBudget::take(std::int64_t now_us) {
 
 std::string handed_on_text(const url::Url& target) {
     std::string text = target.href();
-    if (target.scheme() != "mailto" || !target.query()) {
+    const std::optional<std::string>& query_field = target.query();
+    if (target.scheme() != "mailto" || !query_field) {
         return text;
     }
-    const std::string& query = *target.query();
+    const std::string& query = *query_field;
     std::vector<std::string_view> kept;
     for (std::size_t start = 0; start <= query.size();) {
         const auto end = std::min(query.find('&', start), query.size());
@@ -75,7 +78,8 @@ std::string handed_on_text(const url::Url& target) {
     if (kept.size() == static_cast<std::size_t>(std::ranges::count(query, '&')) + 1) {
         return text;
     }
-    const std::string fragment = target.fragment() ? "#" + *target.fragment() : "";
+    const std::optional<std::string>& fragment_field = target.fragment();
+    const std::string fragment = fragment_field ? "#" + *fragment_field : "";
     std::string out = text.substr(0, text.size() - fragment.size() - query.size() - 1);
     for (std::size_t i = 0; i < kept.size(); ++i) {
         out += i == 0 ? '?' : '&';

@@ -16,7 +16,7 @@ namespace korvalun {
 namespace {
 
 constexpr int exit_fatal = 101;
-constexpr std::size_t context_stack_bytes = 8U * 1024U * 1024U;
+constexpr std::size_t context_stack_bytes = std::size_t{8} * 1024 * 1024;
 
 [[noreturn]] void die(const std::string& message) {
     std::fprintf(stderr, "KorvaLUN: fatal error: %s\n", message.c_str());

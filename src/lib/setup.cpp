@@ -37,7 +37,7 @@ Result<void> setup(shell::Application& app) {
     builder.on_navigation(external_links::make_navigation_handler(std::move(trusted)));
     builder.on_new_window(external_links::make_new_window_handler());
 
-    auto window = TRY(app.create_window(std::move(builder)));
+    auto* window = TRY(app.create_window(std::move(builder)));
     if (auto t = window->set_title(std::string(window_title)); !t) {
         return t;
     }

@@ -102,7 +102,7 @@ Result<Glob> Glob::parse(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\\') {
             if (++i == text.size()) {
-                return fail("invalid glob \"" + std::string(text) + "\": it ends in \"\\\"");
+                return fail("invalid glob \"" + std::string(text) + R"(": it ends in "\")");
             }
         } else if (text[i] == '[') {
             std::size_t j = i + 1;
@@ -116,7 +116,7 @@ Result<Glob> Glob::parse(std::string_view text) {
                 j += text[j] == '\\' ? 2 : 1;
             }
             if (j >= text.size()) {
-                return fail("invalid glob \"" + std::string(text) + "\": \"[\" is not closed");
+                return fail("invalid glob \"" + std::string(text) + R"(": "[" is not closed)");
             }
             i = j;
         }

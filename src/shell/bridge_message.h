@@ -13,7 +13,7 @@ namespace korvalun::shell {
 
 // Page input is bounded before it is parsed: a page can post any value, and neither the
 // size nor the depth of what it sends may decide whether the program stays up.
-inline constexpr std::size_t max_bridge_message_bytes = 8U * 1024U * 1024U;
+inline constexpr std::size_t max_bridge_message_bytes = std::size_t{8} * 1024 * 1024;
 inline constexpr int max_bridge_message_depth = 128;
 
 struct BridgeMessage {

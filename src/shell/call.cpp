@@ -58,8 +58,8 @@ Result<url::Url> Call::webview_url() const {
     if (m_state->window != nullptr && on_interface_thread()) {
         return m_state->window->webview_url();
     }
-    if (m_state->page_at_arrival) {
-        return *m_state->page_at_arrival;
+    if (const std::optional<url::Url>& page = m_state->page_at_arrival) {
+        return *page;
     }
     return fail("the calling webview has no address");
 }

@@ -9,7 +9,7 @@
 namespace korvalun::shell {
 
 // How long a first close request counts: a second one within it closes at once.
-inline constexpr gint64 close_insist_window_us = 5 * G_USEC_PER_SEC;
+inline constexpr gint64 close_insist_window_us = gint64{5} * G_USEC_PER_SEC;
 
 class CloseGuard {
   public:

@@ -52,21 +52,21 @@ Result<void> check_usable_folder(const std::string& path, std::string_view what)
     }
     // Not there yet: it is created later, inside the nearest folder that exists, so that one
     // must be a folder the program may write into.
-    for (std::string up = parent_of(path);; up = parent_of(up)) {
-        if (stat(up.c_str(), &st) == 0) {
-            if (!S_ISDIR(st.st_mode)) {
-                return fail(label + " cannot be created: " + up + " is not a folder (it is " +
-                            kind_of(st) + ")");
-            }
-            if (access(up.c_str(), W_OK | X_OK) != 0) {
-                return fail(label + " cannot be created in " + up + ": " + std::strerror(errno));
-            }
-            return {};
-        }
+    std::string up = parent_of(path);
+    while (stat(up.c_str(), &st) != 0) {
         if (up == "/") {
             return fail(label + " cannot be created: no folder on its way exists");
         }
+        up = parent_of(up);
     }
+    if (!S_ISDIR(st.st_mode)) {
+        return fail(label + " cannot be created: " + up + " is not a folder (it is " + kind_of(st) +
+                    ")");
+    }
+    if (access(up.c_str(), W_OK | X_OK) != 0) {
+        return fail(label + " cannot be created in " + up + ": " + std::strerror(errno));
+    }
+    return {};
 }
 
 Result<void> check_environment(std::string_view identifier) {

@@ -15,7 +15,7 @@ constexpr std::string_view log_target = "app_lib";
 constexpr guint no_answer_seconds = 30;
 // A second end of the web process this soon after the first counts as "in a row": the
 // reloaded page brought it down again, and reloading once more would only loop.
-constexpr gint64 crash_again_window_us = 30 * G_USEC_PER_SEC;
+constexpr gint64 crash_again_window_us = gint64{30} * G_USEC_PER_SEC;
 
 using Kind = LoadGuard::Kind;
 

@@ -20,7 +20,7 @@ constexpr std::string_view log_target = "app_lib";
 // The kernel cuts process names to 15 bytes.
 constexpr std::string_view process_name = "WebKitNetworkPr";
 // A network process that ends again this soon after a reload is not chased in a loop.
-constexpr gint64 again_us = 10 * G_USEC_PER_SEC;
+constexpr gint64 again_us = gint64{10} * G_USEC_PER_SEC;
 constexpr guint renew_delay_ms = 1000;
 
 struct Watch {
@@ -51,7 +51,7 @@ struct Watch {
 
 std::string read_file(const std::string& path) {
     std::ifstream in(path);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // The network process among this program's descendants (the engine may start it through a

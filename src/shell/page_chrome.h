@@ -96,7 +96,7 @@ class Downloads {
 
     // The response branch of the policy decision: true when it decided (a top-level answer
     // that is not a page becomes a download), false to leave it to the engine.
-    [[nodiscard]] bool decide_response(WebKitResponsePolicyDecision* decision);
+    [[nodiscard]] static bool decide_response(WebKitResponsePolicyDecision* decision);
 
     void on_started(WebKitDownload* download);
     bool on_decide_destination(WebKitDownload* download, const char* suggested);

@@ -14,9 +14,9 @@ namespace korvalun::shell {
 class UserInput {
   public:
     // How long a press counts as the reason for what follows it.
-    static constexpr gint64 press_window_us = 2 * G_USEC_PER_SEC;
+    static constexpr gint64 press_window_us = gint64{2} * G_USEC_PER_SEC;
     // How long a load that the user started may take to redirect elsewhere.
-    static constexpr gint64 redirect_window_us = 15 * G_USEC_PER_SEC;
+    static constexpr gint64 redirect_window_us = gint64{15} * G_USEC_PER_SEC;
 
     void pressed(gint64 now_us);
     // True while the page may be handling a real press that came within `within_us`.

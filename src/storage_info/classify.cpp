@@ -41,12 +41,7 @@ constexpr bool longest_reach_fits() {
 static_assert(longest_reach_fits());
 
 bool is_ascii(std::string_view bytes) {
-    for (const char c : bytes) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            return false;
-        }
-    }
-    return true;
+    return std::ranges::all_of(bytes, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 // ICU's conversions take int32_t lengths and report the needed size when the buffer is short,

@@ -46,7 +46,7 @@ void run(shell::Call& call) {
         const bool queued = shell::tasks::spawn_blocking(
             [pending, cache = std::move(*cache_dir), data = std::move(*data_dir)]() mutable {
                 try {
-                    pending->resolve(report(std::move(cache), std::move(data)));
+                    pending->resolve(report(cache, data));
                 } catch (const std::exception& e) {
                     pending->reject(e.what());
                 }

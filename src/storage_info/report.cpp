@@ -54,7 +54,7 @@ bool lies_inside(std::string_view inner, std::string_view outer) {
            std::equal(outer_parts.begin(), outer_parts.end(), inner_parts.begin());
 }
 
-nlohmann::json report(std::string cache_dir, std::string data_dir) {
+nlohmann::json report(const std::string& cache_dir, const std::string& data_dir) {
     Breakdown breakdown;
     inventory(data_dir, breakdown);
 

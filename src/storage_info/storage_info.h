@@ -60,7 +60,7 @@ void inventory(const std::string& path, Breakdown& breakdown);
 
 // The report of the two app-managed directories. Every file is counted once in the
 // breakdown, whichever of the two directories holds the other.
-[[nodiscard]] nlohmann::json report(std::string cache_dir, std::string data_dir);
+[[nodiscard]] nlohmann::json report(const std::string& cache_dir, const std::string& data_dir);
 
 // Whether a page may ask for the report: "https", the hosted host, and the path "/korvalun"
 // or one below "/korvalun/".

@@ -185,6 +185,7 @@ void Walker::add_file(const Frame& frame, const char* name, std::uint64_t length
         const std::size_t from = frame.prefix_length - std::min(frame.prefix_length, match_reach);
         match = std::min(match, first_match(std::string_view(m_text).substr(from)));
     }
+    // NOLINTNEXTLINE(clang-analyzer-core.CallAndMessage): only a walk with a breakdown classifies
     (*m_breakdown)[category_of(match)] += length;
 }
 

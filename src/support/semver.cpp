@@ -1,5 +1,6 @@
 #include "support/semver.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace korvalun {
@@ -10,12 +11,7 @@ bool is_identifier_char(char c) {
 }
 
 bool all_digits(std::string_view s) {
-    for (const char c : s) {
-        if (c < '0' || c > '9') {
-            return false;
-        }
-    }
-    return true;
+    return std::ranges::all_of(s, [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // A numeric field: digits only, no leading zero, fits in 64 bits.

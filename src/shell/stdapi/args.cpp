@@ -56,21 +56,21 @@ Result<std::int64_t> to_int(const nlohmann::json& v, std::string_view name, std:
 }  // namespace
 
 Result<const nlohmann::json*> member(const nlohmann::json& args, std::string_view name) {
-    auto v = TRY(optional_member(args, name));
+    const auto* v = TRY(optional_member(args, name));
     if (v == nullptr)
         return error("missing argument " + quoted(name));
     return v;
 }
 
 Result<std::string> string_arg(const nlohmann::json& args, std::string_view name) {
-    auto v = TRY(member(args, name));
+    const auto* v = TRY(member(args, name));
     if (!v->is_string())
         return wrong_type(name, "a string");
     return v->get<std::string>();
 }
 
 Result<bool> bool_arg(const nlohmann::json& args, std::string_view name) {
-    auto v = TRY(member(args, name));
+    const auto* v = TRY(member(args, name));
     if (!v->is_boolean())
         return wrong_type(name, "a boolean");
     return v->get<bool>();
@@ -78,14 +78,14 @@ Result<bool> bool_arg(const nlohmann::json& args, std::string_view name) {
 
 Result<std::int64_t> int_arg(const nlohmann::json& args, std::string_view name, std::int64_t min,
                              std::int64_t max) {
-    auto v = TRY(member(args, name));
+    const auto* v = TRY(member(args, name));
     return to_int(*v, name, min, max);
 }
 
 Result<std::optional<std::int64_t>> optional_int_arg(const nlohmann::json& args,
                                                      std::string_view name, std::int64_t min,
                                                      std::int64_t max) {
-    auto v = TRY(optional_member(args, name));
+    const auto* v = TRY(optional_member(args, name));
     if (v == nullptr)
         return std::nullopt;
     return TRY(to_int(*v, name, min, max));
@@ -93,7 +93,7 @@ Result<std::optional<std::int64_t>> optional_int_arg(const nlohmann::json& args,
 
 Result<std::optional<std::string>> optional_string_arg(const nlohmann::json& args,
                                                        std::string_view name) {
-    auto v = TRY(optional_member(args, name));
+    const auto* v = TRY(optional_member(args, name));
     if (v == nullptr)
         return std::nullopt;
     if (!v->is_string())
@@ -102,7 +102,7 @@ Result<std::optional<std::string>> optional_string_arg(const nlohmann::json& arg
 }
 
 Result<std::optional<bool>> optional_bool_arg(const nlohmann::json& args, std::string_view name) {
-    auto v = TRY(optional_member(args, name));
+    const auto* v = TRY(optional_member(args, name));
     if (v == nullptr)
         return std::nullopt;
     if (!v->is_boolean())
@@ -112,7 +112,7 @@ Result<std::optional<bool>> optional_bool_arg(const nlohmann::json& args, std::s
 
 Result<std::string> bytes_arg(const nlohmann::json& args, std::string_view name,
                               std::size_t max_size) {
-    auto v = TRY(member(args, name));
+    const auto* v = TRY(member(args, name));
     const nlohmann::json& a = *v;
     if (!a.is_array())
         return wrong_type(name, "an array of bytes (integers 0-255)");

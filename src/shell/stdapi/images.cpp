@@ -103,7 +103,7 @@ Result<GObjectPtr<GdkPixbuf>> decode(std::string_view type, const std::string& b
     // Fed in pieces, so that an image that announces a size past the limits is given up as
     // soon as its header is read: the decoder may already have reserved the full size, but
     // only the rows it writes take real memory.
-    constexpr std::size_t piece = 64 * 1024;
+    constexpr std::size_t piece = std::size_t{64} * 1024;
     g_autoptr(GError) err = nullptr;
     bool ok = true;
     for (std::size_t at = 0; ok && !check.refused && at < bytes.size(); at += piece) {
@@ -331,7 +331,7 @@ Answer from_rgba(Env& env, const nlohmann::json& args) {
 
 Result<GdkPixbuf*> image_arg(Env& env, const nlohmann::json& args) {
     auto id = TRY(id_arg(args, "image"));
-    auto r = TRY(find_resource(state_of(env), id));
+    auto* r = TRY(find_resource(state_of(env), id));
     auto* image = std::get_if<Image>(r);
     if (image == nullptr)
         return error("resource " + std::to_string(id) + " is not an image");
@@ -340,7 +340,7 @@ Result<GdkPixbuf*> image_arg(Env& env, const nlohmann::json& args) {
 
 // Straight RGBA, rows from the top; an image without alpha reads as opaque.
 Answer rgba(Env& env, const nlohmann::json& args) {
-    auto pixbuf = TRY(image_arg(env, args));
+    auto* pixbuf = TRY(image_arg(env, args));
     GdkPixbuf* p = pixbuf;
     int w = gdk_pixbuf_get_width(p);
     int h = gdk_pixbuf_get_height(p);
@@ -366,7 +366,7 @@ Answer rgba(Env& env, const nlohmann::json& args) {
 }
 
 Answer size(Env& env, const nlohmann::json& args) {
-    auto pixbuf = TRY(image_arg(env, args));
+    auto* pixbuf = TRY(image_arg(env, args));
     return nlohmann::json{{"width", gdk_pixbuf_get_width(pixbuf)},
                           {"height", gdk_pixbuf_get_height(pixbuf)}};
 }

@@ -184,7 +184,8 @@ Result<void> show_popup(WebKitWebView* webview, WebviewState& s, std::uint64_t i
     gtk_widget_get_allocation(view, &alloc);
     GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(view));
     GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
-    int px = 0, py = 0;
+    int px = 0;
+    int py = 0;
     if (x && y) {
         px = *x;
         py = *y;

@@ -39,7 +39,7 @@ std::string_view kind_name(MenuKind k) {
 
 Result<MenuNode*> node_arg(WebviewState& s, const nlohmann::json& args, std::string_view name) {
     auto id = TRY(id_arg(args, name));
-    auto r = TRY(find_resource(s, id));
+    auto* r = TRY(find_resource(s, id));
     auto* node = std::get_if<MenuNode>(r);
     if (node == nullptr) {
         return error("resource " + std::to_string(id) + " is not a menu or menu item");
@@ -113,7 +113,7 @@ Answer create(Env& env, const nlohmann::json& args, MenuKind kind) {
     }
     if (kind == MenuKind::icon) {
         auto image = TRY(id_arg(args, "icon"));
-        auto r = TRY(find_resource(s, image));
+        auto* r = TRY(find_resource(s, image));
         auto* img = std::get_if<Image>(r);
         if (img == nullptr)
             return error("argument \"icon\" must be an image");
@@ -136,8 +136,8 @@ enum class Where { front, back, at };
 
 Answer add(Env& env, const nlohmann::json& args, Where where) {
     WebviewState& s = state_of(env);
-    auto menu = TRY(container_arg(s, args));
-    auto item = TRY(item_arg(s, args));
+    auto* menu = TRY(container_arg(s, args));
+    auto* item = TRY(item_arg(s, args));
     std::uint64_t menu_id = *id_arg(args, "menu");
     std::uint64_t item_id = *id_arg(args, "item");
     if (item->parent != 0)
@@ -181,8 +181,8 @@ Answer insert(Env& env, const nlohmann::json& args) {
 
 Answer remove(Env& env, const nlohmann::json& args) {
     WebviewState& s = state_of(env);
-    auto menu = TRY(container_arg(s, args));
-    auto item = TRY(item_arg(s, args));
+    auto* menu = TRY(container_arg(s, args));
+    auto* item = TRY(item_arg(s, args));
     std::uint64_t item_id = *id_arg(args, "item");
     auto& children = menu->children;
     auto it = std::find(children.begin(), children.end(), item_id);
@@ -196,7 +196,7 @@ Answer remove(Env& env, const nlohmann::json& args) {
 
 Answer remove_at(Env& env, const nlohmann::json& args) {
     WebviewState& s = state_of(env);
-    auto menu = TRY(container_arg(s, args));
+    auto* menu = TRY(container_arg(s, args));
     auto p = TRY(int_arg(args, "position", 0, max_position));
     auto& children = menu->children;
     if (static_cast<std::size_t>(p) >= children.size())
@@ -211,7 +211,7 @@ Answer remove_at(Env& env, const nlohmann::json& args) {
 
 Answer items(Env& env, const nlohmann::json& args) {
     WebviewState& s = state_of(env);
-    auto menu = TRY(container_arg(s, args));
+    auto* menu = TRY(container_arg(s, args));
     nlohmann::json out = nlohmann::json::array();
     for (std::uint64_t c : menu->children) {
         if (const MenuNode* n = node_of(s, c))
@@ -237,21 +237,22 @@ nlohmann::json find_by_id(WebviewState& s, const MenuNode& menu, const std::stri
 // The first item with the page's id, searched depth first through the submenus; null if none.
 Answer get(Env& env, const nlohmann::json& args) {
     WebviewState& s = state_of(env);
-    auto menu = TRY(container_arg(s, args));
+    auto* menu = TRY(container_arg(s, args));
     auto id = TRY(string_arg(args, "id"));
     return find_by_id(s, *menu, id);
 }
 
 Answer popup(Env& env, const nlohmann::json& args) {
     WebviewState& s = state_of(env);
-    auto menu = TRY(node_arg(s, args, "menu"));
+    auto* menu = TRY(node_arg(s, args, "menu"));
     if (menu->kind != MenuKind::menu)
         return error("argument \"menu\" must be a menu");
     auto x = TRY(optional_int_arg(args, "x", -max_position, max_position));
     auto y = TRY(optional_int_arg(args, "y", -max_position, max_position));
     if (x.has_value() != y.has_value())
-        return error("give both \"x\" and \"y\", or neither");
-    std::optional<int> px, py;
+        return error(R"(give both "x" and "y", or neither)");
+    std::optional<int> px;
+    std::optional<int> py;
     if (x)
         px = static_cast<int>(*x);
     if (y)
@@ -273,7 +274,7 @@ Answer popup(Env& env, const nlohmann::json& args) {
 // from its windows': the application menu is the window menu of that window.
 Answer set_as_window_menu(Env& env, const nlohmann::json& args) {
     WebviewState& s = state_of(env);
-    auto menu = TRY(node_arg(s, args, "menu"));
+    auto* menu = TRY(node_arg(s, args, "menu"));
     if (menu->kind != MenuKind::menu)
         return error("argument \"menu\" must be a menu");
     TRY(show_window_menu(env.webview, s, *id_arg(args, "menu")));
@@ -281,7 +282,7 @@ Answer set_as_window_menu(Env& env, const nlohmann::json& args) {
 }
 
 Answer text(Env& env, const nlohmann::json& args) {
-    auto item = TRY(item_arg(state_of(env), args));
+    auto* item = TRY(item_arg(state_of(env), args));
     if (item->kind == MenuKind::separator)
         return error("a separator has no text");
     return item->text;
@@ -289,7 +290,7 @@ Answer text(Env& env, const nlohmann::json& args) {
 
 Answer set_text(Env& env, const nlohmann::json& args) {
     WebviewState& s = state_of(env);
-    auto item = TRY(item_arg(s, args));
+    auto* item = TRY(item_arg(s, args));
     if (item->kind == MenuKind::separator)
         return error("a separator has no text");
     auto t = TRY(string_arg(args, "text"));
@@ -299,13 +300,13 @@ Answer set_text(Env& env, const nlohmann::json& args) {
 }
 
 Answer is_enabled(Env& env, const nlohmann::json& args) {
-    auto item = TRY(item_arg(state_of(env), args));
+    auto* item = TRY(item_arg(state_of(env), args));
     return item->enabled;
 }
 
 Answer set_enabled(Env& env, const nlohmann::json& args) {
     WebviewState& s = state_of(env);
-    auto item = TRY(item_arg(s, args));
+    auto* item = TRY(item_arg(s, args));
     auto e = TRY(bool_arg(args, "enabled"));
     item->enabled = e;
     refresh_window_menu(env.webview, s);
@@ -320,13 +321,13 @@ Result<MenuNode*> check_arg(WebviewState& s, const nlohmann::json& args) {
 }
 
 Answer is_checked(Env& env, const nlohmann::json& args) {
-    auto item = TRY(check_arg(state_of(env), args));
+    auto* item = TRY(check_arg(state_of(env), args));
     return item->checked;
 }
 
 Answer set_checked(Env& env, const nlohmann::json& args) {
     WebviewState& s = state_of(env);
-    auto item = TRY(check_arg(s, args));
+    auto* item = TRY(check_arg(s, args));
     auto c = TRY(bool_arg(args, "checked"));
     item->checked = c;
     refresh_window_menu(env.webview, s);

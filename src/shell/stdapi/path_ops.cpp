@@ -1,5 +1,6 @@
 #include "shell/stdapi/path_ops.h"
 
+#include <ranges>
 #include <vector>
 
 namespace korvalun::shell::stdapi::path_ops {
@@ -69,12 +70,15 @@ std::string join(std::span<const std::string> parts) {
 }
 
 std::optional<std::string> resolve(std::span<const std::string> parts) {
+    // From the last part back to the nearest absolute one, each put in front of the rest.
     std::string joined;
-    for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
-        if (it->empty())
+    for (const std::string& part : std::views::reverse(parts)) {
+        if (part.empty())
             continue;
-        joined = joined.empty() ? *it : *it + "/" + joined;
-        if (is_absolute(*it))
+        if (!joined.empty())
+            joined.insert(0, 1, '/');
+        joined.insert(0, part);
+        if (is_absolute(part))
             return std::string(strip_trailing_slashes(normalize(joined)));
     }
     return std::nullopt;

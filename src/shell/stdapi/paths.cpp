@@ -73,7 +73,7 @@ Answer directory(Env& env, const nlohmann::json& args) {
 constexpr std::size_t max_parts = 1024;
 
 Result<std::vector<std::string>> parts_arg(const nlohmann::json& args) {
-    auto v = TRY(member(args, "paths"));
+    const auto* v = TRY(member(args, "paths"));
     const nlohmann::json& a = *v;
     if (!a.is_array() || a.size() > max_parts) {
         return error("argument \"paths\" must be an array of at most " + std::to_string(max_parts) +

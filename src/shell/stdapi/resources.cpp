@@ -12,7 +12,7 @@ namespace {
 Answer close(Env& env, const nlohmann::json& args) {
     auto id = TRY(id_arg(args, "rid"));
     WebviewState& s = state_of(env);
-    auto r = TRY(find_resource(s, id));
+    auto* r = TRY(find_resource(s, id));
     if (std::holds_alternative<MenuNode>(*r))
         detach_menu_node(s, id);
     s.resources.erase(id);

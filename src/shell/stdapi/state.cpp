@@ -1,5 +1,6 @@
 #include "shell/stdapi/state.h"
 
+#include <algorithm>
 #include <array>
 
 #include "shell/internal.h"
@@ -73,11 +74,7 @@ Result<Resource*> find_resource(WebviewState& state, std::uint64_t id) {
 bool is_application_event(std::string_view event) {
     static constexpr std::array<std::string_view, 4> names{"menu.activated", "window.focus_changed",
                                                            "window.moved", "window.resized"};
-    for (std::string_view n : names) {
-        if (n == event)
-            return true;
-    }
-    return false;
+    return std::ranges::find(names, event) != names.end();
 }
 
 void deliver(WebKitWebView* webview, WebviewState& state, ListenerKind kind, std::string_view event,

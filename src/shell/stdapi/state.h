@@ -108,7 +108,7 @@ void emit_to_page(WebKitWebView* webview, std::string_view event, const nlohmann
 // the main-loop turn after changes to a menu, however many came; pop-ups are made afresh
 // each time they are shown.
 void refresh_window_menu(WebKitWebView* webview, WebviewState& state);
-Result<void> show_popup(WebKitWebView* webview, WebviewState& state, std::uint64_t menu,
+Result<void> show_popup(WebKitWebView* webview, WebviewState& s, std::uint64_t id,
                         std::optional<int> x, std::optional<int> y);
 Result<void> show_window_menu(WebKitWebView* webview, WebviewState& state, std::uint64_t menu);
 // Takes a menu node out of the model (out of its parent, its children out of it) before its

@@ -7,7 +7,7 @@ namespace {
 
 // A little more than a second: the page's handler, the bridge and the interface thread all
 // stand between the press and the call, and a loaded computer slows each of them.
-constexpr gint64 press_window_us = 1500 * 1000;
+constexpr gint64 press_window_us = gint64{1500} * 1000;
 
 }  // namespace
 

@@ -31,10 +31,11 @@ Answer list(Env& env, const nlohmann::json& /*args*/) {
 
 // Where the webview sits inside its window's content area (below a window menu, if any).
 Answer position(Env& env, const nlohmann::json& args) {
-    auto view = TRY(webview_arg(env, args));
+    auto* view = TRY(webview_arg(env, args));
     GtkWidget* w = GTK_WIDGET(view);
     GtkWidget* top = gtk_widget_get_toplevel(w);
-    int x = 0, y = 0;
+    int x = 0;
+    int y = 0;
     if (top != w && !gtk_widget_translate_coordinates(w, top, 0, 0, &x, &y)) {
         return error("the webview is not shown yet");
     }
@@ -42,7 +43,7 @@ Answer position(Env& env, const nlohmann::json& args) {
 }
 
 Answer size(Env& env, const nlohmann::json& args) {
-    auto view = TRY(webview_arg(env, args));
+    auto* view = TRY(webview_arg(env, args));
     GtkWidget* w = GTK_WIDGET(view);
     return extent(gtk_widget_get_allocated_width(w), gtk_widget_get_allocated_height(w));
 }
@@ -50,7 +51,7 @@ Answer size(Env& env, const nlohmann::json& args) {
 // Answers whether the developer tools are open afterwards. Release builds never open them:
 // a hosted page must not be able to inspect itself with the shell's privileges.
 Answer toggle_devtools(Env& env, const nlohmann::json& args) {
-    auto view = TRY(webview_arg(env, args));
+    auto* view = TRY(webview_arg(env, args));
     if (!env.context.config.developer_tools)
         return error("the developer tools are available in debug builds only");
     WebKitSettings* settings = webkit_web_view_get_settings(view);

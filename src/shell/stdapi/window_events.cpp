@@ -38,7 +38,8 @@ gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer data
         if (event->width != w->width || event->height != w->height) {
             w->width = event->width;
             w->height = event->height;
-            int width = 0, height = 0;
+            int width = 0;
+            int height = 0;
             gtk_window_get_size(window, &width, &height);
             emit_application_event(window, "window.resized",
                                    {{"window", w->label}, {"size", extent(width, height)}});

@@ -20,7 +20,8 @@ nlohmann::json extent(int width, int height) {
 nlohmann::json monitor_json(GdkMonitor* monitor) {
     if (monitor == nullptr)
         return nullptr;
-    GdkRectangle g, work;
+    GdkRectangle g;
+    GdkRectangle work;
     gdk_monitor_get_geometry(monitor, &g);
     gdk_monitor_get_workarea(monitor, &work);
     const char* model = gdk_monitor_get_model(monitor);
@@ -50,7 +51,7 @@ Result<GtkWindow*> window_arg(Env& env, const nlohmann::json& args) {
 namespace {
 
 Result<GdkWindow*> gdk_window_arg(Env& env, const nlohmann::json& args) {
-    auto w = TRY(window_arg(env, args));
+    auto* w = TRY(window_arg(env, args));
     GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(w));
     if (g == nullptr)
         return error("the window is not shown yet");
@@ -61,7 +62,7 @@ using WindowQuery = nlohmann::json (*)(GtkWindow* window);
 
 template <WindowQuery query>
 Answer on_window(Env& env, const nlohmann::json& args) {
-    auto w = TRY(window_arg(env, args));
+    auto* w = TRY(window_arg(env, args));
     return query(w);
 }
 
@@ -97,7 +98,7 @@ void free_restore(gpointer data) noexcept {
 
 template <GdkWindowState flag>
 Answer has_state(Env& env, const nlohmann::json& args) {
-    auto g = TRY(gdk_window_arg(env, args));
+    auto* g = TRY(gdk_window_arg(env, args));
     if (flag == GDK_WINDOW_STATE_MAXIMIZED && maximized_by_us(env.window))
         return true;
     return (gdk_window_get_state(g) & flag) != 0;
@@ -112,29 +113,31 @@ Answer list(Env& env, const nlohmann::json& /*args*/) {
 
 // The top left corner of the content area on the screen.
 Answer inner_position(Env& env, const nlohmann::json& args) {
-    auto g = TRY(gdk_window_arg(env, args));
-    int x = 0, y = 0;
+    auto* g = TRY(gdk_window_arg(env, args));
+    int x = 0;
+    int y = 0;
     gdk_window_get_origin(g, &x, &y);
     return point(x, y);
 }
 
 // The window with its frame (title bar and borders drawn by the window manager or by GTK).
 Answer outer_position(Env& env, const nlohmann::json& args) {
-    auto g = TRY(gdk_window_arg(env, args));
+    auto* g = TRY(gdk_window_arg(env, args));
     GdkRectangle r;
     gdk_window_get_frame_extents(g, &r);
     return point(r.x, r.y);
 }
 
 Answer outer_size(Env& env, const nlohmann::json& args) {
-    auto g = TRY(gdk_window_arg(env, args));
+    auto* g = TRY(gdk_window_arg(env, args));
     GdkRectangle r;
     gdk_window_get_frame_extents(g, &r);
     return extent(r.width, r.height);
 }
 
 nlohmann::json inner_size(GtkWindow* w) {
-    int width = 0, height = 0;
+    int width = 0;
+    int height = 0;
     gtk_window_get_size(w, &width, &height);
     return extent(width, height);
 }
@@ -192,7 +195,7 @@ Answer mobile_only(Env& /*env*/, const nlohmann::json& /*args*/) {
 }
 
 Answer current_monitor(Env& env, const nlohmann::json& args) {
-    auto g = TRY(gdk_window_arg(env, args));
+    auto* g = TRY(gdk_window_arg(env, args));
     return monitor_json(gdk_display_get_monitor_at_window(gdk_window_get_display(g), g));
 }
 
@@ -203,12 +206,12 @@ Result<GdkDisplay*> display_of(Env& env) {
 }
 
 Answer primary_monitor(Env& env, const nlohmann::json& /*args*/) {
-    auto d = TRY(display_of(env));
+    auto* d = TRY(display_of(env));
     return monitor_json(gdk_display_get_primary_monitor(d));
 }
 
 Answer available_monitors(Env& env, const nlohmann::json& /*args*/) {
-    auto d = TRY(display_of(env));
+    auto* d = TRY(display_of(env));
     nlohmann::json out = nlohmann::json::array();
     int n = gdk_display_get_n_monitors(d);
     for (int i = 0; i < n; ++i)
@@ -222,7 +225,7 @@ constexpr std::int64_t max_coordinate = 1 << 24;
 Answer monitor_from_point(Env& env, const nlohmann::json& args) {
     auto x = TRY(int_arg(args, "x", -max_coordinate, max_coordinate));
     auto y = TRY(int_arg(args, "y", -max_coordinate, max_coordinate));
-    auto d = TRY(display_of(env));
+    auto* d = TRY(display_of(env));
     int n = gdk_display_get_n_monitors(d);
     for (int i = 0; i < n; ++i) {
         GdkMonitor* m = gdk_display_get_monitor(d, i);
@@ -238,13 +241,14 @@ Answer monitor_from_point(Env& env, const nlohmann::json& args) {
 Answer cursor_position(Env& env, const nlohmann::json& /*args*/) {
     // Where the pointer is on the rest of the screen is none of the page's business while
     // the user works in another window.
-    auto d = TRY(display_of(env));
+    auto* d = TRY(display_of(env));
     TRY(require_focus(env));
     GdkSeat* seat = gdk_display_get_default_seat(d);
     GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
     if (pointer == nullptr)
         return error("no pointer device");
-    int x = 0, y = 0;
+    int x = 0;
+    int y = 0;
     gdk_device_get_position(pointer, nullptr, &x, &y);
     return point(x, y);
 }
@@ -252,7 +256,7 @@ Answer cursor_position(Env& env, const nlohmann::json& /*args*/) {
 // Asks the window manager; the state changes when it has done so, so a query right after
 // may still see the old state.
 Answer toggle_maximize(Env& env, const nlohmann::json& args) {
-    auto w = TRY(window_arg(env, args));
+    auto* w = TRY(window_arg(env, args));
     if (!gtk_window_get_resizable(w))
         return error("the window cannot be maximised");
     if (!window_manager_maximizes(w)) {

@@ -138,11 +138,11 @@ TEST(AccessList, GrantsExactlyTheDefaultSets) {
         }
     }
     EXPECT_EQ(sizes, expected_sizes);
-    EXPECT_EQ(granted.size(), 92u);
+    EXPECT_EQ(granted.size(), 92U);
     // The list holds those and storage_info, nothing else, each with one grant.
-    EXPECT_EQ(list().allowed.size(), 93u);
+    EXPECT_EQ(list().allowed.size(), 93U);
     for (const auto& [name, grants] : list().allowed) {
-        EXPECT_EQ(grants.size(), 1u) << name;
+        EXPECT_EQ(grants.size(), 1U) << name;
         EXPECT_TRUE(name == "storage_info" || granted.contains(name)) << name;
     }
     EXPECT_TRUE(list().denied.empty());

@@ -25,7 +25,7 @@ TEST(SafeFileName, KeepsOneHarmlessName) {
         {"drug-check-export.csv", "drug-check-export.csv"},
         {"../../.bashrc", "bashrc"},
         {"/etc/passwd", "passwd"},
-        {"C:\\Users\\me\\report.pdf", "report.pdf"},
+        {R"(C:\Users\me\report.pdf)", "report.pdf"},
         {"..", "download"},
         {".", "download"},
         {"", "download"},
@@ -102,6 +102,7 @@ TEST_F(FreeFile, ConcurrentDownloadsGetDistinctNames) {
     constexpr int count = 16;
     std::vector<std::string> paths(count);
     std::vector<std::thread> threads;
+    threads.reserve(count);
     for (int i = 0; i < count; ++i) {
         threads.emplace_back([&, i] {
             auto p = create_free_file(m_dir.string(), "export.csv");

@@ -10,6 +10,7 @@ namespace {
 TEST(RetryPause, DoublesFromTwoSecondsToAMinuteAndStartsOverAfterSuccess) {
     RetryPause pause;
     std::vector<unsigned> seen;
+    seen.reserve(8);
     for (int i = 0; i < 8; ++i) {
         seen.push_back(pause.next());
     }

@@ -38,12 +38,12 @@ TEST(BridgeMessage, RejectsWhatIsNotACallWithAClearText) {
         {"\"storage_info\"", not_object},
         {"null", not_object},
         {"", not_object},
-        {"{\"command\":\"x\"} trailing", not_object},
+        {R"({"command":"x"} trailing)", not_object},
         {"{\"command\":\"\xff\"}", not_object},  // not UTF-8
         {"{}", bad_name},
-        {"{\"command\":null}", bad_name},
-        {"{\"command\":[\"storage_info\"]}", bad_name},
-        {"{\"command\":\"c\",\"args\":" + nested(max_bridge_message_depth) + "}", too_deep},
+        {R"({"command":null})", bad_name},
+        {R"({"command":["storage_info"]})", bad_name},
+        {R"({"command":"c","args":)" + nested(max_bridge_message_depth) + "}", too_deep},
         // Closing brackets with nothing open must not buy depth for the ones after them.
         {std::string(1000, ']') + nested(max_bridge_message_depth + 10), too_deep},
         {std::string(max_bridge_message_bytes + 1, ' '), "invalid bridge message: too large"},
@@ -58,10 +58,10 @@ TEST(BridgeMessage, RejectsWhatIsNotACallWithAClearText) {
 
 TEST(BridgeMessage, AcceptsDepthUpToTheLimitAndBracketsInsideStrings) {
     const std::string deepest =
-        "{\"command\":\"c\",\"args\":" + nested(max_bridge_message_depth - 1) + "}";
+        R"({"command":"c","args":)" + nested(max_bridge_message_depth - 1) + "}";
     EXPECT_TRUE(decode_bridge_message(deepest));
     const std::string in_string =
-        "{\"command\":\"c\",\"args\":\"" + std::string(1000, '[') + "\\\"" + "\"}";
+        R"({"command":"c","args":")" + std::string(1000, '[') + R"(\")" + R"("})";
     EXPECT_TRUE(decode_bridge_message(in_string));
 }
 

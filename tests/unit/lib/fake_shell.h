@@ -43,7 +43,7 @@ class FakeApp : public shell::Application {
         created.push_back(std::move(builder));
         return &fake_window;
     }
-    shell::Window* window(std::string_view) override {
+    shell::Window* window(std::string_view /*name*/) override {
         return created.empty() ? nullptr : &fake_window;
     }
 

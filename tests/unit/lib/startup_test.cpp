@@ -12,7 +12,8 @@ namespace korvalun {
 namespace {
 
 // Runs the setup step as the shell does once its loop is ready, on a fake shell.
-Result<void> shell_without_display(shell::AppDescription description, shell::Context context) {
+Result<void> shell_without_display(const shell::AppDescription& description,
+                                   shell::Context context) {
     FakeApp app(std::move(context));
     return shell::run_setup_step(description.setup, app);
 }
@@ -56,7 +57,7 @@ TEST(StartUpDeathTest, EveryFatalPathEndsWith101AndAReport) {
          "fatal error: .*the setup step failed: no window"},
         {"the shell cannot run",
          {[] { return config::build_context(storage_info::command_name); }, setup,
-          [](shell::AppDescription, shell::Context) -> Result<void> {
+          [](const shell::AppDescription&, const shell::Context&) -> Result<void> {
               return fail("cannot open a display");
           }},
          "fatal error: an error occurred while running the application: cannot open a display"},

@@ -51,7 +51,7 @@ inline Answer call(std::string_view command, const nlohmann::json& args = nullpt
         return std::unexpected(std::string("not handled"));
     int replies = 0;
     Answer answer = std::unexpected(std::string("no reply"));
-    row->handler(page().call(std::string(command), args, [&](std::string text) {
+    row->handler(page().call(std::string(command), args, [&](const std::string& text) {
         ++replies;
         const auto envelope = nlohmann::json::parse(text);
         if (envelope.at("ok").get<bool>())

@@ -14,11 +14,11 @@ using nlohmann::json;
 using Bytes = std::vector<std::uint8_t>;
 
 std::uint32_t crc32(const Bytes& data, std::size_t from) {
-    std::uint32_t c = 0xffffffffu;
+    std::uint32_t c = 0xffffffffU;
     for (std::size_t i = from; i < data.size(); ++i) {
         c ^= data[i];
         for (int k = 0; k < 8; ++k)
-            c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+            c = (c >> 1) ^ (0xedb88320U & (0U - (c & 1U)));
     }
     return ~c;
 }
@@ -53,15 +53,16 @@ Bytes png(std::uint32_t width, std::uint32_t height, const Bytes* rgba) {
     Bytes raw;
     for (std::uint32_t y = 0; y < height; ++y) {
         raw.push_back(0);  // no filter
-        auto row = rgba->begin() + static_cast<std::ptrdiff_t>(y * width * 4);
-        raw.insert(raw.end(), row, row + static_cast<std::ptrdiff_t>(width * 4));
+        auto row = rgba->begin() + static_cast<std::ptrdiff_t>(y) * width * 4;
+        raw.insert(raw.end(), row, row + static_cast<std::ptrdiff_t>(width) * 4);
     }
     Bytes z{0x78, 0x01, 1};  // one final stored block
     auto n = static_cast<std::uint16_t>(raw.size());
     z.insert(z.end(), {static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
                        static_cast<std::uint8_t>(~n), static_cast<std::uint8_t>(~n >> 8)});
     z.insert(z.end(), raw.begin(), raw.end());
-    std::uint32_t a = 1, b = 0;
+    std::uint32_t a = 1;
+    std::uint32_t b = 0;
     for (std::uint8_t v : raw) {
         a = (a + v) % 65521;
         b = (b + a) % 65521;
@@ -144,8 +145,8 @@ TEST(ImageLoader, ToldFromTheSignatureAndOnlyForTheFormatsAPageNeeds) {
         {"RIFF\x1a\0\0\0AVI LIST"sv, std::nullopt},
         {"XXXX\x1a\0\0\0WEBPVP8 "sv, std::nullopt},
         {"\0\0\2\0\1\0"sv, std::nullopt},  // a cursor, read by another loader
-        {"<svg xmlns=\"http://www.w3.org/2000/svg\"/>"sv, std::nullopt},
-        {"<?xml version=\"1.0\"?><svg/>"sv, std::nullopt},
+        {R"(<svg xmlns="http://www.w3.org/2000/svg"/>)"sv, std::nullopt},
+        {R"(<?xml version="1.0"?><svg/>)"sv, std::nullopt},
         {"II*\0\x08\0\0\0"sv, std::nullopt},  // TIFF
         {"/* XPM */\nstatic char"sv, std::nullopt},
         {"\0\0\2\0\0\0\0\0\0\0\0\0"sv, std::nullopt},  // TGA
@@ -159,7 +160,7 @@ TEST(ImageLoader, ToldFromTheSignatureAndOnlyForTheFormatsAPageNeeds) {
 }
 
 TEST_F(StdApi, OtherImageFormatsNeverReachADecoder) {
-    const std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\"/>";
+    const std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"/>)";
     const Bytes tiff = {'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0};
     // A 1 x 1 BMP of 24 bits: accepted like the other formats a page needs.
     const Bytes bmp = {'B', 'M', 58, 0, 0, 0, 0, 0, 0,  0, 54, 0, 0, 0, 40, 0,  0,  0, 1, 0,
@@ -192,10 +193,10 @@ TEST_F(StdApi, DecodesHoldTheirBudgetUntilTheyAnswer) {
     const std::size_t started = max_document_image_bytes / (std::uint64_t{64} << 20) + 1;
     for (std::size_t i = 0; i < started; ++i) {
         row->handler(page().call("image.from_bytes", two_by_two,
-                                 [&](std::string text) { answers.push_back(text); }));
+                                 [&](const std::string& text) { answers.push_back(text); }));
     }
     // Refused at once: the decodes still running hold the whole budget.
-    ASSERT_EQ(answers.size(), 1u);
+    ASSERT_EQ(answers.size(), 1U);
     EXPECT_NE(answers[0].find("MiB in all"), std::string::npos) << answers[0];
 
     page().new_document();
@@ -210,7 +211,7 @@ TEST_F(StdApi, DecodesHoldTheirBudgetUntilTheyAnswer) {
     answers.clear();
     for (std::size_t i = 0; i + 1 < started; ++i) {
         row->handler(page().call("image.from_bytes", two_by_two,
-                                 [&](std::string text) { answers.push_back(text); }));
+                                 [&](const std::string& text) { answers.push_back(text); }));
     }
     EXPECT_TRUE(answers.empty());
     while (answers.size() + 1 < started)

@@ -75,7 +75,7 @@ TEST_F(StdApi, MenuModel) {
          "\"position\""},
         // Showing needs a webview; the model is checked first.
         {"menu.popup", {{"menu", more}}, nullptr, "must be a menu"},
-        {"menu.popup", {{"menu", menu}, {"x", 3}}, nullptr, "both \"x\" and \"y\""},
+        {"menu.popup", {{"menu", menu}, {"x", 3}}, nullptr, R"(both "x" and "y")"},
         {"menu.popup", {{"menu", menu}}, nullptr, "no webview to show the menu over"},
         {"menu.set_as_window_menu", {{"menu", menu}}, nullptr, "no place for a menu bar"},
         {"menu.set_as_app_menu", {{"menu", 999999}}, nullptr, "unknown resource id 999999"},

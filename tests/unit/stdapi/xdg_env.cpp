@@ -1,4 +1,4 @@
-#include <stdlib.h>
+#include <stdlib.h>  // NOLINT(modernize-deprecated-headers): mkdtemp and setenv are POSIX
 
 #include <filesystem>
 

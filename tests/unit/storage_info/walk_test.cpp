@@ -46,7 +46,7 @@ TEST(Walk, DirectoriesAloneAndNonDirectoriesCountZero) {
     tree.dir("only/dirs/below/IndexedDB");
     tree.file("a-file", 5);
     for (const std::string& root : {tree.path("only"), tree.path("a-file"), tree.path("gone")}) {
-        EXPECT_EQ(directory_bytes(root), 0u) << root;
+        EXPECT_EQ(directory_bytes(root), 0U) << root;
         expect_breakdown(inventory_of(root), Breakdown{});
     }
 }
@@ -61,10 +61,10 @@ TEST(Walk, LinksPipesAndSocketsAddNothing) {
     ASSERT_EQ(symlink("nowhere", tree.path("root/dangling").c_str()), 0);
     ASSERT_EQ(mkfifo(tree.path("root/pipe").c_str(), 0644), 0);
 
-    EXPECT_EQ(directory_bytes(tree.path("root")), 3u);
+    EXPECT_EQ(directory_bytes(tree.path("root")), 3U);
     expect_breakdown(inventory_of(tree.path("root")), only(Category::other_app, 3));
     // A root handed in through a link is still walked: only links inside are never followed.
-    EXPECT_EQ(directory_bytes(tree.path("root/to-dir")), 1000u);
+    EXPECT_EQ(directory_bytes(tree.path("root/to-dir")), 1000U);
 }
 
 TEST(Walk, HardLinksCountPerLinkAndSparseFilesAtFullLength) {
@@ -194,10 +194,10 @@ TEST(Walk, UnreadableDirectoryCountsZeroAndItsSiblingsStillCount) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(received && WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(figures[0], 8u);
-    EXPECT_EQ(figures[1], 5u);
-    EXPECT_EQ(figures[2], 3u);
-    EXPECT_EQ(directory_bytes(tree.path("root")), 15u);  // the lock is real only for nobody
+    EXPECT_EQ(figures[0], 8U);
+    EXPECT_EQ(figures[1], 5U);
+    EXPECT_EQ(figures[2], 3U);
+    EXPECT_EQ(directory_bytes(tree.path("root")), 15U);  // the lock is real only for nobody
 }
 
 TEST(LiesInside, ComparesWholeComponents) {
@@ -239,7 +239,7 @@ TEST(Report, CountsEveryFileOnceWhereverTheDirectoriesLie) {
         tree.file(c.cache + "/x", 1000);
         const auto result = report(tree.path(c.cache), tree.path(c.data));
         EXPECT_EQ(result["appCacheBytes"], c.cache_bytes);
-        EXPECT_EQ(result["appDataBytes"], 1111u);
+        EXPECT_EQ(result["appDataBytes"], 1111U);
         EXPECT_EQ(result["storageBreakdown"].dump(),
                   R"({"cacheStorageBytes":0,"httpCacheBytes":100,"indexedDBBytes":10,)"
                   R"("localStorageBytes":0,"otherAppBytes":1001,"otherWebDataBytes":0})");
