@@ -76,11 +76,11 @@ void Call::answer(std::string envelope_text) {
 // The envelope's text written around the value's own: the members in byte order of their
 // names, as the envelope object would give them, without building that object and copying a
 // value that may be a whole report or image into it.
-void Call::resolve(nlohmann::json value) {
+void Call::resolve(const nlohmann::json& value) {
     answer(R"({"ok":true,"value":)" + envelope_text(value) + "}");
 }
 
-void Call::reject(std::string text) {
+void Call::reject(const std::string& text) {
     answer(R"({"error":)" + envelope_text(text) + R"(,"ok":false})");
 }
 

@@ -225,13 +225,22 @@ std::vector<std::string> page_global_scripts() {
             it->second += ",";
         }
         const std::string quoted = nlohmann::json(name).dump();
-        it->second += "\n    " + nlohmann::json(method).dump() + ": special[" + quoted +
-                      "] || (0, function (args) { return invoke(" + quoted + ", plain(args)); })";
+        std::string& out = it->second;
+        out += "\n    ";
+        out += nlohmann::json(method).dump();
+        out += ": special[";
+        out += quoted;
+        out += "] || (0, function (args) { return invoke(";
+        out += quoted;
+        out += ", plain(args)); })";
     }
     std::string literal = "{";
     for (std::size_t i = 0; i < groups.size(); ++i) {
-        literal += (i == 0 ? "\n  " : ",\n  ") + nlohmann::json(groups[i].first).dump() + ": {" +
-                   groups[i].second + "\n  }";
+        literal += i == 0 ? "\n  " : ",\n  ";
+        literal += nlohmann::json(groups[i].first).dump();
+        literal += ": {";
+        literal += groups[i].second;
+        literal += "\n  }";
     }
     literal += "\n}";
     return {

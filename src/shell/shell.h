@@ -46,8 +46,8 @@ class Call {
     // address the call arrived from, elsewhere).
     [[nodiscard]] Result<url::Url> webview_url() const;
 
-    void resolve(nlohmann::json value);
-    void reject(std::string text);
+    void resolve(const nlohmann::json& value);
+    void reject(const std::string& text);
 
     [[nodiscard]] State& state() const { return *m_state; }
 

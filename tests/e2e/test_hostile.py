@@ -417,14 +417,18 @@ class HostileImagesTest(unittest.TestCase):
 
     def test_bridge_answers_while_images_decode(self):
         # Three large images are sent first and the name after them: the name must not
-        # wait behind the decoding. Only the order of the answers is compared.
+        # wait behind the decoding. Only the order of the answers is compared. The first
+        # image may well be decoded before the name's request has even crossed (the page
+        # is still writing out the other two), so the name cannot be asked to beat all three;
+        # decoding in the interface thread would put it behind all three.
         page = DECODING_PAGE % {"big": json.dumps(list(blank_png(SIDE)))}
         with harness.Desktop(pages={DECODING: page}) as desk:
             app = desk.launch(DECODING)
             app.window()
             desk.signal("start")
             order = desk.report("order", timeout=120)["order"]
-            self.assertEqual(order, ["name", "image", "image", "image"])
+            self.assertEqual(sorted(order), ["image", "image", "image", "name"])
+            self.assertNotEqual(order[-1], "name", order)
             self.assertEqual(app.close(), 0)
 
 
