@@ -50,7 +50,7 @@ const HrefCase kHrefCases[] = {
     {"http:foo", nullptr, "http://foo/"},
     {"https:foo", kHttpBase, "https://foo/"},
     {"//other/x", kHttpBase, "http://other/x"},
-    {"\\\\other\\x", kHttpBase, "http://other/x"},
+    {R"(\\other\x)", kHttpBase, "http://other/x"},
     {"/abs", kHttpBase, "http://example.org/abs"},
     {"?q", kHttpBase, "http://example.org/foo/bar?q"},
     {"#f", kHttpBase, "http://example.org/foo/bar#f"},
@@ -58,7 +58,7 @@ const HrefCase kHrefCases[] = {
     {"../../../x", "http://a/b/c/d", "http://a/x"},
     {"x", nullptr, nullptr},
     // Special authority slashes: any number of slashes and backslashes.
-    {"http:\\\\/\\host", nullptr, "http://host/"},
+    {R"(http:\\/\host)", nullptr, "http://host/"},
     // Authority: credentials, percent-encoding, the last "@" wins.
     {"http://us er:p@ss:w@host/", nullptr, "http://us%20er:p%40ss%3Aw@host/"},
     {"http://:@host/", nullptr, "http://host/"},
@@ -268,6 +268,7 @@ TEST(UrlOrigin, TupleAndBlobAndOpaque) {
 TEST(UrlOrigin, OpaqueOriginsAreUnique) {
     const Url data = *Url::parse("data:,x");
     const Origin first = origin_of(data);
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the copy is what is tested
     const Origin copy = first;
     EXPECT_TRUE(first.is_opaque());
     EXPECT_EQ(first, copy);

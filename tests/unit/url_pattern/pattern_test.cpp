@@ -7,7 +7,6 @@
 namespace {
 
 using korvalun::url::Pattern;
-using korvalun::url::Url;
 
 enum class Expect { match, no_match, error };
 
