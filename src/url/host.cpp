@@ -1,6 +1,6 @@
 // The host parser and host serializers of the URL Standard: 3.5 "Host parsing"
-// (https://url.spec.whatwg.org/#host-parsing) and 3.6 "Host serializing"
-// (https://url.spec.whatwg.org/#host-serializing). Validation errors that do not end the
+// (URL Standard #host-parsing) and 3.6 "Host serializing"
+// (URL Standard #host-serializing). Validation errors that do not end the
 // parse are not reported, so those steps have no code.
 #include "url/host.h"
 
@@ -20,7 +20,7 @@ namespace {
 // number of digits is safe.
 constexpr std::uint64_t kSaturated = std::uint64_t{1} << 33;
 
-// "Strictly split" on U+002E (.) (https://infra.spec.whatwg.org/#strictly-split): empty items
+// "Strictly split" on U+002E (.) (Infra Standard #strictly-split): empty items
 // are kept, so "a..b." gives "a", "", "b", "".
 std::vector<std::string_view> split_on_dots(std::string_view input) {
     std::vector<std::string_view> parts;
@@ -36,7 +36,7 @@ std::vector<std::string_view> split_on_dots(std::string_view input) {
     }
 }
 
-// The "IPv4 number parser" (https://url.spec.whatwg.org/#ipv4-number-parser): decimal, "0x"
+// The "IPv4 number parser" (URL Standard #ipv4-number-parser): decimal, "0x"
 // hexadecimal or "0" octal. Only the number is returned: its validation-error flag is not
 // read here.
 std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
@@ -93,7 +93,7 @@ bool has_ace_label(std::string_view domain) {
     });
 }
 
-// The "opaque-host parser" (https://url.spec.whatwg.org/#concept-opaque-host-parser), on
+// The "opaque-host parser" (URL Standard #concept-opaque-host-parser), on
 // UTF-8: a byte of a non-ASCII code point is never a forbidden host code point.
 Result<std::string> parse_opaque_host(std::string_view input) {
     // Step 1.
@@ -108,7 +108,7 @@ Result<std::string> parse_opaque_host(std::string_view input) {
 
 }  // namespace
 
-// 3.3 "domain to ASCII" (https://url.spec.whatwg.org/#concept-domain-to-ascii) with beStrict
+// 3.3 "domain to ASCII" (URL Standard #concept-domain-to-ascii) with beStrict
 // false.
 Result<std::string> domain_to_ascii(std::string_view domain) {
     std::string result;
@@ -140,7 +140,7 @@ Result<std::string> domain_to_ascii(std::string_view domain) {
     return result;
 }
 
-// The "ends in a number checker" (https://url.spec.whatwg.org/#ends-in-a-number-checker):
+// The "ends in a number checker" (URL Standard #ends-in-a-number-checker):
 // whether the host parser hands the domain to the IPv4 parser.
 bool ends_in_number(std::string_view domain) {
     // Step 1.
@@ -168,7 +168,7 @@ bool ends_in_number(std::string_view domain) {
     return parse_ipv4_number(last).has_value();
 }
 
-// The "IPv4 parser" (https://url.spec.whatwg.org/#concept-ipv4-parser).
+// The "IPv4 parser" (URL Standard #concept-ipv4-parser).
 Result<std::uint32_t> parse_ipv4(std::string_view input) {
     // Step 1.
     std::vector<std::string_view> parts = split_on_dots(input);
@@ -208,7 +208,7 @@ Result<std::uint32_t> parse_ipv4(std::string_view input) {
     return static_cast<std::uint32_t>(address);
 }
 
-// The "IPv4 serializer" (https://url.spec.whatwg.org/#concept-ipv4-serializer). The standard
+// The "IPv4 serializer" (URL Standard #concept-ipv4-serializer). The standard
 // prepends the low byte four times; appending from the high byte gives the same text.
 std::string serialize_ipv4(std::uint32_t address) {
     std::string out;
@@ -221,7 +221,7 @@ std::string serialize_ipv4(std::uint32_t address) {
     return out;
 }
 
-// The "IPv6 parser" (https://url.spec.whatwg.org/#concept-ipv6-parser), over the bytes of
+// The "IPv6 parser" (URL Standard #concept-ipv6-parser), over the bytes of
 // the text between the brackets: a non-ASCII byte fails as any code point outside the
 // address syntax does.
 Result<Ipv6Address> parse_ipv6(std::string_view input) {
@@ -367,7 +367,7 @@ Result<Ipv6Address> parse_ipv6(std::string_view input) {
     return address;
 }
 
-// The "IPv6 serializer" (https://url.spec.whatwg.org/#concept-ipv6-serializer).
+// The "IPv6 serializer" (URL Standard #concept-ipv6-serializer).
 std::string serialize_ipv6(const Ipv6Address& address) {
     // Steps 2 and 3: the first longest run of zero pieces; a single zero is not compressed.
     std::optional<std::size_t> compress;
@@ -423,8 +423,8 @@ std::string serialize_ipv6(const Ipv6Address& address) {
     return out;
 }
 
-// The "host parser" (https://url.spec.whatwg.org/#concept-host-parser), its result put
-// through the "host serializer" (https://url.spec.whatwg.org/#concept-host-serializer) at
+// The "host parser" (URL Standard #concept-host-parser), its result put
+// through the "host serializer" (URL Standard #concept-host-serializer) at
 // once, since hosts are kept serialised. HostKind::opaque is the parser's isOpaque.
 Result<std::string> parse_host(std::string_view input, HostKind kind) {
     // Step 1: an IPv6 address; host serializer step 2 adds the brackets back.

@@ -19,12 +19,12 @@ enum class HostKind {
     opaque,   // any other scheme: an opaque host
 };
 
-// The host parser (https://url.spec.whatwg.org/#concept-host-parser) followed by the host
+// The host parser (URL Standard #concept-host-parser) followed by the host
 // serializer: parses UTF-8 input (as it stands in the URL, still percent-encoded) into a
 // serialised host.
 [[nodiscard]] Result<std::string> parse_host(std::string_view input, HostKind kind);
 
-// "domain to ASCII" (https://url.spec.whatwg.org/#concept-domain-to-ascii) for a non-strict
+// "domain to ASCII" (URL Standard #concept-domain-to-ascii) for a non-strict
 // caller, on UTF-8 input that is already percent-decoded.
 [[nodiscard]] Result<std::string> domain_to_ascii(std::string_view domain);
 
@@ -37,7 +37,7 @@ enum class HostKind {
 // Without the brackets; the longest run (two or more) of zero pieces becomes "::".
 [[nodiscard]] std::string serialize_ipv6(const Ipv6Address& address);
 
-// "Forbidden host code point" (https://url.spec.whatwg.org/#forbidden-host-code-point).
+// "Forbidden host code point" (URL Standard #forbidden-host-code-point).
 [[nodiscard]] constexpr bool is_forbidden_host_code_point(char32_t c) {
     switch (c) {
         case 0x00:
@@ -63,7 +63,7 @@ enum class HostKind {
     }
 }
 
-// "Forbidden domain code point" (https://url.spec.whatwg.org/#forbidden-domain-code-point): a
+// "Forbidden domain code point" (URL Standard #forbidden-domain-code-point): a
 // forbidden host code point, a C0 control, "%" or U+007F DELETE.
 [[nodiscard]] constexpr bool is_forbidden_domain_code_point(char32_t c) {
     return is_forbidden_host_code_point(c) || c <= 0x1F || c == '%' || c == 0x7F;

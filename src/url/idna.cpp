@@ -10,7 +10,7 @@ namespace korvalun::url {
 namespace {
 
 // UTS #46 (https://www.unicode.org/reports/tr46/#ToASCII) with the flags "domain to ASCII"
-// step 1 (https://url.spec.whatwg.org/#concept-domain-to-ascii) sets for beStrict false:
+// step 1 (URL Standard #concept-domain-to-ascii) sets for beStrict false:
 // CheckBidi and CheckJoiners true, Transitional_Processing false. UseSTD3ASCIIRules stays off
 // by not asking for it; CheckHyphens and VerifyDnsLength have no ICU option and are undone
 // through kIgnoredErrors below.

@@ -1,5 +1,5 @@
 // The basic URL parser of the WHATWG URL Standard (4.4 "URL parsing",
-// https://url.spec.whatwg.org/#concept-basic-url-parser): a state machine over code points.
+// URL Standard #concept-basic-url-parser): a state machine over code points.
 //
 // Each state's case names the state and its anchor; each branch names the step of that state
 // it implements. Validation errors that do not end the parse are not reported: nothing here
@@ -18,7 +18,7 @@ namespace {
 // The standard's EOF code point: what c is once pointer has moved past either end of input.
 constexpr char32_t kEof = 0xFFFFFFFF;
 
-// "Windows drive letter" (https://url.spec.whatwg.org/#windows-drive-letter): an ASCII alpha,
+// "Windows drive letter" (URL Standard #windows-drive-letter): an ASCII alpha,
 // then ":" or "|". The text is UTF-8, but both code points are ASCII, so two bytes are two
 // code points.
 bool is_windows_drive_letter(std::string_view text) {
@@ -27,13 +27,13 @@ bool is_windows_drive_letter(std::string_view text) {
 }
 
 // "Normalized Windows drive letter": one whose second code point is ":"
-// (https://url.spec.whatwg.org/#normalized-windows-drive-letter).
+// (URL Standard #normalized-windows-drive-letter).
 bool is_normalized_windows_drive_letter(std::string_view text) {
     return is_windows_drive_letter(text) && text[1] == ':';
 }
 
 // Whether the code points of input from start to its end "start with a Windows drive letter"
-// (https://url.spec.whatwg.org/#start-with-a-windows-drive-letter): one that ends there or
+// (URL Standard #start-with-a-windows-drive-letter): one that ends there or
 // is followed by "/", "\", "?" or "#".
 bool starts_with_windows_drive_letter(std::u32string_view input, std::size_t start) {
     if (start >= input.size() || input.size() - start < 2) {
@@ -64,12 +64,12 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
     return true;
 }
 
-// "Single-dot URL path segment" (https://url.spec.whatwg.org/#single-dot-path-segment).
+// "Single-dot URL path segment" (URL Standard #single-dot-path-segment).
 bool is_single_dot_segment(std::string_view segment) {
     return segment == "." || equals_ignoring_case(segment, "%2e");
 }
 
-// "Double-dot URL path segment" (https://url.spec.whatwg.org/#double-dot-path-segment).
+// "Double-dot URL path segment" (URL Standard #double-dot-path-segment).
 bool is_double_dot_segment(std::string_view segment) {
     return segment == ".." || equals_ignoring_case(segment, ".%2e") ||
            equals_ignoring_case(segment, "%2e.") || equals_ignoring_case(segment, "%2e%2e");
@@ -97,7 +97,7 @@ class UrlParser {
                             std::optional<State> state_override);
 
   private:
-    // "Shorten a URL's path" (https://url.spec.whatwg.org/#shorten-a-urls-path). Callers
+    // "Shorten a URL's path" (URL Standard #shorten-a-urls-path). Callers
     // never have an opaque path (step 1's assertion).
     static void shorten_path(Url& url) {
         // Step 3: a file URL keeps its lone drive letter, so "file:///C:/.." stays on C:.
@@ -139,7 +139,7 @@ Result<void> UrlParser::run(std::u32string_view input, const Url* base, Url& url
     for (;;) {
         const char32_t c = at(pointer);
         switch (state) {
-            // 4.4 "scheme start state" (https://url.spec.whatwg.org/#scheme-start-state)
+            // 4.4 "scheme start state" (URL Standard #scheme-start-state)
             case State::scheme_start:
                 if (is_ascii_alpha(c)) {
                     // Step 1: an ASCII alpha starts the scheme.
@@ -155,7 +155,7 @@ Result<void> UrlParser::run(std::u32string_view input, const Url* base, Url& url
                 }
                 break;
 
-            // 4.4 "scheme state" (https://url.spec.whatwg.org/#scheme-state)
+            // 4.4 "scheme state" (URL Standard #scheme-state)
             case State::scheme:
                 if (is_ascii_alphanumeric(c) || c == '+' || c == '-' || c == '.') {
                     // Step 1.
@@ -221,7 +221,7 @@ Result<void> UrlParser::run(std::u32string_view input, const Url* base, Url& url
                 }
                 break;
 
-            // 4.4 "no scheme state" (https://url.spec.whatwg.org/#no-scheme-state)
+            // 4.4 "no scheme state" (URL Standard #no-scheme-state)
             case State::no_scheme:
                 // Step 1: only a fragment can be resolved against a base with an opaque path.
                 if (base == nullptr || (base->m_opaque_path && c != '#')) {
@@ -247,7 +247,7 @@ Result<void> UrlParser::run(std::u32string_view input, const Url* base, Url& url
                 break;
 
             // 4.4 "special relative or authority state"
-            // (https://url.spec.whatwg.org/#special-relative-or-authority-state)
+            // (URL Standard #special-relative-or-authority-state)
             case State::special_relative_or_authority:
                 if (c == '/' && at(pointer + 1) == '/') {
                     // Step 1.
@@ -260,7 +260,7 @@ Result<void> UrlParser::run(std::u32string_view input, const Url* base, Url& url
                 }
                 break;
 
-            // 4.4 "path or authority state" (https://url.spec.whatwg.org/#path-or-authority-state)
+            // 4.4 "path or authority state" (URL Standard #path-or-authority-state)
             case State::path_or_authority:
                 if (c == '/') {
                     // Step 1.
@@ -272,7 +272,7 @@ Result<void> UrlParser::run(std::u32string_view input, const Url* base, Url& url
                 }
                 break;
 
-            // 4.4 "relative state" (https://url.spec.whatwg.org/#relative-state). Only the
+            // 4.4 "relative state" (URL Standard #relative-state). Only the
             // no scheme and special relative or authority states lead here, both with a base
             // whose scheme is not "file" (step 1's assertion).
             case State::relative:
@@ -307,7 +307,7 @@ Result<void> UrlParser::run(std::u32string_view input, const Url* base, Url& url
                 }
                 break;
 
-            // 4.4 "relative slash state" (https://url.spec.whatwg.org/#relative-slash-state)
+            // 4.4 "relative slash state" (URL Standard #relative-slash-state)
             case State::relative_slash:
                 if (special() && (c == '/' || c == '\\')) {
                     // Step 1.
@@ -327,7 +327,7 @@ Result<void> UrlParser::run(std::u32string_view input, const Url* base, Url& url
                 break;
 
             // 4.4 "special authority slashes state"
-            // (https://url.spec.whatwg.org/#special-authority-slashes-state)
+            // (URL Standard #special-authority-slashes-state)
             case State::special_authority_slashes:
                 // Both steps go on to the special authority ignore slashes state.
                 state = State::special_authority_ignore_slashes;
@@ -341,7 +341,7 @@ Result<void> UrlParser::run(std::u32string_view input, const Url* base, Url& url
                 break;
 
             // 4.4 "special authority ignore slashes state"
-            // (https://url.spec.whatwg.org/#special-authority-ignore-slashes-state)
+            // (URL Standard #special-authority-ignore-slashes-state)
             case State::special_authority_ignore_slashes:
                 // Step 1; otherwise (step 2) the slash is skipped.
                 if (c != '/' && c != '\\') {
@@ -350,7 +350,7 @@ Result<void> UrlParser::run(std::u32string_view input, const Url* base, Url& url
                 }
                 break;
 
-            // 4.4 "authority state" (https://url.spec.whatwg.org/#authority-state)
+            // 4.4 "authority state" (URL Standard #authority-state)
             case State::authority:
                 if (c == '@') {
                     // Step 1: what the buffer holds is userinfo. Step 1.2: a later "@"
@@ -391,8 +391,8 @@ Result<void> UrlParser::run(std::u32string_view input, const Url* base, Url& url
                 }
                 break;
 
-            // 4.4 "host state" (https://url.spec.whatwg.org/#host-state) and "hostname
-            // state" (https://url.spec.whatwg.org/#hostname-state), which share their steps.
+            // 4.4 "host state" (URL Standard #host-state) and "hostname
+            // state" (URL Standard #hostname-state), which share their steps.
             case State::host:
             case State::hostname:
                 if (overridden && url.m_scheme == "file") {
@@ -457,7 +457,7 @@ Result<void> UrlParser::run(std::u32string_view input, const Url* base, Url& url
                 }
                 break;
 
-            // 4.4 "port state" (https://url.spec.whatwg.org/#port-state)
+            // 4.4 "port state" (URL Standard #port-state)
             case State::port:
                 if (is_ascii_digit(c)) {
                     // Step 1.
@@ -501,7 +501,7 @@ Result<void> UrlParser::run(std::u32string_view input, const Url* base, Url& url
                 }
                 break;
 
-            // 4.4 "file state" (https://url.spec.whatwg.org/#file-state)
+            // 4.4 "file state" (URL Standard #file-state)
             case State::file:
                 // Steps 1 and 2.
                 url.m_scheme = "file";
@@ -544,7 +544,7 @@ Result<void> UrlParser::run(std::u32string_view input, const Url* base, Url& url
                 }
                 break;
 
-            // 4.4 "file slash state" (https://url.spec.whatwg.org/#file-slash-state)
+            // 4.4 "file slash state" (URL Standard #file-slash-state)
             case State::file_slash:
                 if (c == '/' || c == '\\') {
                     // Step 1.
@@ -568,7 +568,7 @@ Result<void> UrlParser::run(std::u32string_view input, const Url* base, Url& url
                 }
                 break;
 
-            // 4.4 "file host state" (https://url.spec.whatwg.org/#file-host-state)
+            // 4.4 "file host state" (URL Standard #file-host-state)
             case State::file_host:
                 if (c == kEof || c == '/' || c == '\\' || c == '?' || c == '#') {
                     // Step 1.
@@ -610,7 +610,7 @@ Result<void> UrlParser::run(std::u32string_view input, const Url* base, Url& url
                 }
                 break;
 
-            // 4.4 "path start state" (https://url.spec.whatwg.org/#path-start-state)
+            // 4.4 "path start state" (URL Standard #path-start-state)
             case State::path_start:
                 if (special()) {
                     // Step 1: a special URL's path always starts with a slash, written or
@@ -640,7 +640,7 @@ Result<void> UrlParser::run(std::u32string_view input, const Url* base, Url& url
                 }
                 break;
 
-            // 4.4 "path state" (https://url.spec.whatwg.org/#path-state)
+            // 4.4 "path state" (URL Standard #path-state)
             case State::path: {
                 const bool slash = c == '/' || (special() && c == '\\');
                 if (c == kEof || slash || (!overridden && (c == '?' || c == '#'))) {
@@ -683,7 +683,7 @@ Result<void> UrlParser::run(std::u32string_view input, const Url* base, Url& url
             }
 
             // 4.4 "opaque path state" (its anchor keeps the state's former name,
-            // https://url.spec.whatwg.org/#cannot-be-a-base-url-path-state)
+            // URL Standard #cannot-be-a-base-url-path-state)
             case State::opaque_path:
                 if (c == '?') {
                     // Step 1.
@@ -705,7 +705,7 @@ Result<void> UrlParser::run(std::u32string_view input, const Url* base, Url& url
                 }
                 break;
 
-            // 4.4 "query state" (https://url.spec.whatwg.org/#query-state). The standard
+            // 4.4 "query state" (URL Standard #query-state). The standard
             // buffers the query to encode it at the end in a legacy encoding (steps 1 and
             // 2); in UTF-8 each code point encodes alone, so it is encoded as it comes.
             case State::query:
@@ -725,7 +725,7 @@ Result<void> UrlParser::run(std::u32string_view input, const Url* base, Url& url
                 }
                 break;
 
-            // 4.4 "fragment state" (https://url.spec.whatwg.org/#fragment-state)
+            // 4.4 "fragment state" (URL Standard #fragment-state)
             case State::fragment:
                 // As in the query state, for the hash setter.
                 if (!url.m_fragment) {
@@ -748,11 +748,11 @@ Result<void> UrlParser::run(std::u32string_view input, const Url* base, Url& url
 
 namespace {
 
-// "C0 control or space" (https://infra.spec.whatwg.org/#c0-control-or-space).
+// "C0 control or space" (Infra Standard #c0-control-or-space).
 bool is_c0_control_or_space(char32_t c) {
     return c <= 0x20;
 }
-// "ASCII tab or newline" (https://infra.spec.whatwg.org/#ascii-tab-or-newline).
+// "ASCII tab or newline" (Infra Standard #ascii-tab-or-newline).
 bool is_tab_or_newline(char32_t c) {
     return c == '\t' || c == '\n' || c == '\r';
 }

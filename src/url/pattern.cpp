@@ -32,7 +32,7 @@ Result<Component> fail_pattern(std::string_view component, std::string_view reas
                 "\": " + std::string(reason));
 }
 
-// "Parse a pattern string" (https://urlpattern.spec.whatwg.org/#parse-a-pattern-string), for one
+// "Parse a pattern string" (URL Pattern Standard #parse-a-pattern-string), for one
 // component. What it refuses ("(...)", "{...}", modifiers) fails with a message; the part list
 // holds fixed text, segment wildcards (":name") and full wildcards ("*").
 class ComponentCompiler {
@@ -110,7 +110,7 @@ class ComponentCompiler {
     [[nodiscard]] bool peek(TokenType type) const {
         return m_index < m_tokens.size() && m_tokens[m_index].type == type;
     }
-    // "Try to consume a token" (https://urlpattern.spec.whatwg.org/#try-to-consume-a-token).
+    // "Try to consume a token" (URL Pattern Standard #try-to-consume-a-token).
     const Token* consume(TokenType type) {
         if (!peek(type)) {
             return nullptr;
@@ -136,7 +136,7 @@ class ComponentCompiler {
     }
 
     // "Maybe add a part from the pending fixed value"
-    // (https://urlpattern.spec.whatwg.org/#maybe-add-a-part-from-the-pending-fixed-value).
+    // (URL Pattern Standard #maybe-add-a-part-from-the-pending-fixed-value).
     Result<void> flush_pending() {
         if (m_pending.empty()) {
             return {};
@@ -146,7 +146,7 @@ class ComponentCompiler {
         return append_fixed(pending);
     }
 
-    // "Add a part" (https://urlpattern.spec.whatwg.org/#add-a-part) for a group with no modifier
+    // "Add a part" (URL Pattern Standard #add-a-part) for a group with no modifier
     // and no suffix: a name token makes a segment wildcard, "*" a full wildcard. Its prefix can
     // only ever match as fixed text right before the group, so it becomes that rather than a part's
     // prefix.
@@ -181,7 +181,7 @@ class ComponentCompiler {
     Component m_component;
 };
 
-// "Compile a component" (https://urlpattern.spec.whatwg.org/#compile-a-component) up to its part
+// "Compile a component" (URL Pattern Standard #compile-a-component) up to its part
 // list (step 1). The regular expression that steps 2 to 6 build from it is Component::matches here.
 Result<Component> compile(std::string_view input, const Encoder& encode,
                           CompileOptions options = {}) {
@@ -189,13 +189,13 @@ Result<Component> compile(std::string_view input, const Encoder& encode,
 }
 
 // "Protocol component matches a special scheme"
-// (https://urlpattern.spec.whatwg.org/#protocol-component-matches-a-special-scheme).
+// (URL Pattern Standard #protocol-component-matches-a-special-scheme).
 bool matches_special_scheme(const Component& protocol) {
     return std::ranges::any_of(special_schemes,
                                [&](const SpecialScheme& s) { return protocol.matches(s.scheme); });
 }
 
-// "Parse a constructor string" (https://urlpattern.spec.whatwg.org/#parse-a-constructor-string):
+// "Parse a constructor string" (URL Pattern Standard #parse-a-constructor-string):
 // splits the text into its components.
 class ConstructorParser {
   public:
@@ -243,13 +243,13 @@ class ConstructorParser {
     }
     std::optional<std::string>& result(State state) { return m_result[slot(state)]; }
 
-    // "Get a safe token" (https://urlpattern.spec.whatwg.org/#get-a-safe-token): past the end, the
+    // "Get a safe token" (URL Pattern Standard #get-a-safe-token): past the end, the
     // end token.
     [[nodiscard]] const Token& safe_token(std::size_t index) const {
         return index < m_tokens.size() ? m_tokens[index] : m_tokens.back();
     }
     // "Is a non-special pattern char"
-    // (https://urlpattern.spec.whatwg.org/#is-a-non-special-pattern-char).
+    // (URL Pattern Standard #is-a-non-special-pattern-char).
     [[nodiscard]] bool is_plain_char(std::size_t index, std::string_view value) const {
         const Token& token = safe_token(index);
         return token.value == value &&
@@ -262,7 +262,7 @@ class ConstructorParser {
     [[nodiscard]] bool is_here(std::string_view value) const {
         return is_plain_char(m_token_index, value);
     }
-    // "Is a search prefix" (https://urlpattern.spec.whatwg.org/#is-a-search-prefix).
+    // "Is a search prefix" (URL Pattern Standard #is-a-search-prefix).
     [[nodiscard]] bool is_search_prefix() const {
         // Step 1.
         if (is_here("?")) {
@@ -282,12 +282,12 @@ class ConstructorParser {
         return previous != TokenType::name && previous != TokenType::regexp &&
                previous != TokenType::close && previous != TokenType::asterisk;
     }
-    // "Next is authority slashes" (https://urlpattern.spec.whatwg.org/#next-is-authority-slashes).
+    // "Next is authority slashes" (URL Pattern Standard #next-is-authority-slashes).
     [[nodiscard]] bool next_is_authority_slashes() const {
         return is_plain_char(m_token_index + 1, "/") && is_plain_char(m_token_index + 2, "/");
     }
 
-    // "Make a component string" (https://urlpattern.spec.whatwg.org/#make-a-component-string): the
+    // "Make a component string" (URL Pattern Standard #make-a-component-string): the
     // input from the component's first token up to the current one.
     [[nodiscard]] std::string component_string() const {
         const std::size_t begin = safe_token(m_component_start).index;
@@ -295,8 +295,8 @@ class ConstructorParser {
         return encode_utf8(std::u32string_view(m_input).substr(begin, end - begin));
     }
 
-    // "Rewind" (https://urlpattern.spec.whatwg.org/#rewind) and "rewind and set state"
-    // (https://urlpattern.spec.whatwg.org/#rewind-and-set-state).
+    // "Rewind" (URL Pattern Standard #rewind) and "rewind and set state"
+    // (URL Pattern Standard #rewind-and-set-state).
     void rewind() {
         m_token_index = m_component_start;
         m_token_increment = 0;
@@ -320,7 +320,7 @@ class ConstructorParser {
     bool m_protocol_special = false;
 };
 
-// "Change state" (https://urlpattern.spec.whatwg.org/#change-state).
+// "Change state" (URL Pattern Standard #change-state).
 void ConstructorParser::change_state(State next, std::size_t skip) {
     // Step 1: the component being left is done.
     if (m_state != State::init && m_state != State::authority && m_state != State::done) {
@@ -350,7 +350,7 @@ void ConstructorParser::change_state(State next, std::size_t skip) {
 }
 
 // "Compute protocol matches a special scheme flag"
-// (https://urlpattern.spec.whatwg.org/#compute-protocol-matches-a-special-scheme-flag): the
+// (URL Pattern Standard #compute-protocol-matches-a-special-scheme-flag): the
 // protocol is compiled early, because whether it can be special decides how the rest is split.
 Result<void> ConstructorParser::compute_protocol_special() {
     auto protocol = TRY(compile(component_string(), pattern_detail::canonical_protocol));
@@ -517,7 +517,7 @@ Result<ConstructorParser::Components> ConstructorParser::run() {
 }
 
 // "Hostname pattern is an IPv6 address"
-// (https://urlpattern.spec.whatwg.org/#hostname-pattern-is-an-ipv6-address). Every text it accepts
+// (URL Pattern Standard #hostname-pattern-is-an-ipv6-address). Every text it accepts
 // starts with two ASCII characters, so bytes serve for code points.
 bool starts_like_ipv6(std::string_view hostname) {
     return hostname.size() >= 2 &&
@@ -526,7 +526,7 @@ bool starts_like_ipv6(std::string_view hostname) {
 
 }  // namespace
 
-// What "match" (https://urlpattern.spec.whatwg.org/#url-pattern-match) asks of the component's
+// What "match" (URL Pattern Standard #url-pattern-match) asks of the component's
 // regular expression (RegExpBuiltinExec): whether it matches the whole value. The parts hold no
 // regular expression, so this matches them directly.
 bool Pattern::Component::matches(std::string_view value) const {
@@ -568,7 +568,7 @@ bool Pattern::Component::matches(std::string_view value) const {
     return at(0, 0) != 0;
 }
 
-// "Create" a URL pattern (https://urlpattern.spec.whatwg.org/#url-pattern-create) from a
+// "Create" a URL pattern (URL Pattern Standard #url-pattern-create) from a
 // constructor string, with no base URL and no options (case-sensitive).
 Result<Pattern> Pattern::parse(std::string_view constructor_string) {
     // Parse a constructor string.
@@ -641,7 +641,7 @@ Result<Pattern> Pattern::parse(std::string_view constructor_string) {
     return pattern;
 }
 
-// "Match" (https://urlpattern.spec.whatwg.org/#url-pattern-match) with a URL as input: each
+// "Match" (URL Pattern Standard #url-pattern-match) with a URL as input: each
 // component of the URL, null ones as "", against the pattern's component. Only whether all match is
 // returned, not the groups.
 bool Pattern::matches(const Url& url) const {

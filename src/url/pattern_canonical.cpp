@@ -7,7 +7,7 @@
 #include "url/url.h"
 
 // The encoding callbacks of the URL Pattern Standard
-// (https://urlpattern.spec.whatwg.org/#encoding-callbacks): each puts the fixed text of one
+// (URL Pattern Standard #encoding-callbacks): each puts the fixed text of one
 // component into the form the URL parser gives that component, so that a literal in a pattern
 // compares equal to the parsed address it is meant to match. Where the standard runs the basic URL
 // parser with a state override on a dummy URL, the callbacks here do the same work on the text
@@ -55,7 +55,7 @@ Result<std::string> failure(std::string_view what, std::string_view value) {
 
 }  // namespace
 
-// "Canonicalize a protocol" (https://urlpattern.spec.whatwg.org/#canonicalize-a-protocol).
+// "Canonicalize a protocol" (URL Pattern Standard #canonicalize-a-protocol).
 Result<std::string> canonical_protocol(std::string_view value) {
     // Step 1.
     if (value.empty()) {
@@ -73,13 +73,13 @@ Result<std::string> canonical_protocol(std::string_view value) {
     return parsed->scheme();
 }
 
-// "Canonicalize a username" (https://urlpattern.spec.whatwg.org/#canonicalize-a-username): what
+// "Canonicalize a username" (URL Pattern Standard #canonicalize-a-username): what
 // setting the username of a URL makes of it, the userinfo percent-encode set applied.
 Result<std::string> canonical_username(std::string_view value) {
     return percent_encode(value, EncodeSet::userinfo);
 }
 
-// "Canonicalize a password" (https://urlpattern.spec.whatwg.org/#canonicalize-a-password), as the
+// "Canonicalize a password" (URL Pattern Standard #canonicalize-a-password), as the
 // username.
 Result<std::string> canonical_password(std::string_view value) {
     return percent_encode(value, EncodeSet::userinfo);
@@ -128,7 +128,7 @@ Result<std::string> canonical_hostname(std::string_view value, SchemeKind kind) 
 }
 
 // "Canonicalize an IPv6 hostname"
-// (https://urlpattern.spec.whatwg.org/#canonicalize-an-ipv6-hostname): hex digits, "[",
+// (URL Pattern Standard #canonicalize-an-ipv6-hostname): hex digits, "[",
 // "]" and ":" only, lower-cased. A non-ASCII byte is none of those, as its code point is not.
 Result<std::string> canonical_ipv6_hostname(std::string_view value) {
     std::string out;
@@ -142,7 +142,7 @@ Result<std::string> canonical_ipv6_hostname(std::string_view value) {
     return out;
 }
 
-// "Canonicalize a port" (https://urlpattern.spec.whatwg.org/#canonicalize-a-port), with no protocol
+// "Canonicalize a port" (URL Pattern Standard #canonicalize-a-port), with no protocol
 // value given.
 Result<std::string> canonical_port(std::string_view value) {
     // An empty value is returned as it is.
@@ -230,13 +230,13 @@ Result<std::string> canonical_pathname(std::string_view value) {
 }
 
 // "Canonicalize an opaque pathname"
-// (https://urlpattern.spec.whatwg.org/#canonicalize-an-opaque-pathname): the opaque path state's
+// (URL Pattern Standard #canonicalize-an-opaque-pathname): the opaque path state's
 // encoding, the C0 control percent-encode set.
 Result<std::string> canonical_opaque_pathname(std::string_view value) {
     return percent_encode(without_tab_or_newline(value), EncodeSet::c0_control);
 }
 
-// "Canonicalize a search" (https://urlpattern.spec.whatwg.org/#canonicalize-a-search): the query
+// "Canonicalize a search" (URL Pattern Standard #canonicalize-a-search): the query
 // state's encoding, which adds "'" for a special URL.
 Result<std::string> canonical_search(std::string_view value, SchemeKind kind) {
     return percent_encode(without_tab_or_newline(value), kind == SchemeKind::special
@@ -244,7 +244,7 @@ Result<std::string> canonical_search(std::string_view value, SchemeKind kind) {
                                                              : EncodeSet::query);
 }
 
-// "Canonicalize a hash" (https://urlpattern.spec.whatwg.org/#canonicalize-a-hash): the fragment
+// "Canonicalize a hash" (URL Pattern Standard #canonicalize-a-hash): the fragment
 // state's encoding.
 Result<std::string> canonical_hash(std::string_view value) {
     return percent_encode(without_tab_or_newline(value), EncodeSet::fragment);

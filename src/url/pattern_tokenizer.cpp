@@ -3,13 +3,13 @@
 #include "url/pattern_internal.h"
 #include "url/text.h"
 
-// The URL Pattern Standard's "tokenize" algorithm (https://urlpattern.spec.whatwg.org/#tokenize),
+// The URL Pattern Standard's "tokenize" algorithm (URL Pattern Standard #tokenize),
 // over code points.
 namespace korvalun::url::pattern_detail {
 
 namespace {
 
-// "Is a valid name code point" (https://urlpattern.spec.whatwg.org/#is-a-valid-name-code-point):
+// "Is a valid name code point" (URL Pattern Standard #is-a-valid-name-code-point):
 // ECMAScript's IdentifierStart for the first code point of a name ("$", "_" or ID_Start),
 // IdentifierPart after it ("$", ZWNJ, ZWJ or ID_Continue, which has "_").
 bool is_valid_name_code_point(char32_t cp, bool first) {
@@ -31,7 +31,7 @@ class Tokenizer {
     Result<std::vector<Token>> run();
 
   private:
-    // "Add a token" (https://urlpattern.spec.whatwg.org/#add-a-token): the token starts at the
+    // "Add a token" (URL Pattern Standard #add-a-token): the token starts at the
     // tokenizer's index, which then moves on to next_pos.
     void add(TokenType type, std::size_t next_pos, std::size_t value_pos, std::size_t length) {
         m_tokens.push_back(Token{type, m_index, encode_utf8(m_input.substr(value_pos, length))});
@@ -43,7 +43,7 @@ class Tokenizer {
         add(type, next_pos, value_pos, next_pos - value_pos);
     }
     // "Process a tokenizing error"
-    // (https://urlpattern.spec.whatwg.org/#process-a-tokenizing-error): step 1's TypeError is a
+    // (URL Pattern Standard #process-a-tokenizing-error): step 1's TypeError is a
     // false return here, which stops tokenizing; lenient tokenizing (step 3) records an
     // invalid-char token instead.
     bool error(std::size_t next_pos, std::size_t value_pos) {

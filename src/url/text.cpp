@@ -1,6 +1,6 @@
 // Code points and percent-encoding: the Encoding Standard's UTF-8 decoder and encoder, and
 // the URL Standard's 1.3 "Percent-encoded bytes"
-// (https://url.spec.whatwg.org/#percent-encoded-bytes).
+// (URL Standard #percent-encoded-bytes).
 #include "url/text.h"
 
 namespace korvalun::url {
@@ -24,9 +24,9 @@ int hex_value(unsigned char c) {
 
 }  // namespace
 
-// The Encoding Standard's "UTF-8 decoder" (https://encoding.spec.whatwg.org/#utf-8-decoder)
+// The Encoding Standard's "UTF-8 decoder" (Encoding Standard #utf-8-decoder)
 // with the replacement error mode, run over the whole input: "UTF-8 decode without BOM"
-// (https://encoding.spec.whatwg.org/#utf-8-decode-without-bom), as the host parser asks for.
+// (Encoding Standard #utf-8-decode-without-bom), as the host parser asks for.
 std::u32string decode_utf8(std::string_view bytes) {
     std::u32string out;
     out.reserve(bytes.size());
@@ -96,7 +96,7 @@ std::u32string decode_utf8(std::string_view bytes) {
     return out;
 }
 
-// The Encoding Standard's "UTF-8 encoder" (https://encoding.spec.whatwg.org/#utf-8-encoder)
+// The Encoding Standard's "UTF-8 encoder" (Encoding Standard #utf-8-encoder)
 // for one code point. Every caller passes a scalar value (code points come from decode_utf8).
 void append_utf8(std::string& out, char32_t c) {
     if (c < 0x80) {
@@ -132,7 +132,7 @@ std::string scrub_utf8(std::string_view bytes) {
 // The percent-encode sets, each defined as the one it builds on plus a few code points.
 bool in_encode_set(char32_t c, EncodeSet set) {
     // The "C0 control percent-encode set"
-    // (https://url.spec.whatwg.org/#c0-control-percent-encode-set): C0 controls and everything
+    // (URL Standard #c0-control-percent-encode-set): C0 controls and everything
     // above "~"; every other set includes it.
     if (c < 0x20 || c > 0x7E) {
         return true;
@@ -140,29 +140,29 @@ bool in_encode_set(char32_t c, EncodeSet set) {
     switch (set) {
         case EncodeSet::c0_control:
             return false;
-        // https://url.spec.whatwg.org/#fragment-percent-encode-set
+        // URL Standard #fragment-percent-encode-set
         case EncodeSet::fragment:
             return c == ' ' || c == '"' || c == '<' || c == '>' || c == '`';
-        // https://url.spec.whatwg.org/#query-percent-encode-set
+        // URL Standard #query-percent-encode-set
         case EncodeSet::query:
             return c == ' ' || c == '"' || c == '#' || c == '<' || c == '>';
-        // https://url.spec.whatwg.org/#special-query-percent-encode-set
+        // URL Standard #special-query-percent-encode-set
         case EncodeSet::special_query:
             return in_encode_set(c, EncodeSet::query) || c == '\'';
-        // https://url.spec.whatwg.org/#path-percent-encode-set
+        // URL Standard #path-percent-encode-set
         case EncodeSet::path:
             // The current standard adds "^", as the engine and the web-platform tests do.
             return in_encode_set(c, EncodeSet::query) || c == '?' || c == '^' || c == '`' ||
                    c == '{' || c == '}';
-        // https://url.spec.whatwg.org/#userinfo-percent-encode-set
+        // URL Standard #userinfo-percent-encode-set
         case EncodeSet::userinfo:
             return in_encode_set(c, EncodeSet::path) || c == '/' || c == ':' || c == ';' ||
                    c == '=' || c == '@' || (c >= '[' && c <= '^') || c == '|';
-        // https://url.spec.whatwg.org/#component-percent-encode-set
+        // URL Standard #component-percent-encode-set
         case EncodeSet::component:
             return in_encode_set(c, EncodeSet::userinfo) || (c >= '$' && c <= '&') || c == '+' ||
                    c == ',';
-        // https://url.spec.whatwg.org/#application-x-www-form-urlencoded-percent-encode-set
+        // URL Standard #application-x-www-form-urlencoded-percent-encode-set
         case EncodeSet::form_urlencoded:
             return in_encode_set(c, EncodeSet::component) || c == '!' || (c >= '\'' && c <= ')') ||
                    c == '~';
@@ -172,7 +172,7 @@ bool in_encode_set(char32_t c, EncodeSet set) {
 
 namespace {
 
-// "Percent-encode" a byte (https://url.spec.whatwg.org/#percent-encode): "%" and two upper-case
+// "Percent-encode" a byte (URL Standard #percent-encode): "%" and two upper-case
 // hex digits.
 void append_escaped_byte(std::string& out, unsigned char b) {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -183,7 +183,7 @@ void append_escaped_byte(std::string& out, unsigned char b) {
 
 }  // namespace
 
-// "UTF-8 percent-encode" a code point (https://url.spec.whatwg.org/#utf-8-percent-encode):
+// "UTF-8 percent-encode" a code point (URL Standard #utf-8-percent-encode):
 // percent-encode after encoding its UTF-8 bytes. A code point outside the set is ASCII, one
 // byte that stands for itself.
 void percent_encode(std::string& out, char32_t c, EncodeSet set) {
@@ -198,9 +198,9 @@ void percent_encode(std::string& out, char32_t c, EncodeSet set) {
     }
 }
 
-// "UTF-8 percent-encode" a string (https://url.spec.whatwg.org/#string-utf-8-percent-encode),
+// "UTF-8 percent-encode" a string (URL Standard #string-utf-8-percent-encode),
 // through "percent-encode after encoding"
-// (https://url.spec.whatwg.org/#string-percent-encode-after-encoding). The text is UTF-8 already,
+// (URL Standard #string-percent-encode-after-encoding). The text is UTF-8 already,
 // so its bytes are the encoder's output; UTF-8 cannot fail, so step 5.4's error escape never
 // applies.
 std::string percent_encode(std::string_view utf8, EncodeSet set) {
@@ -219,7 +219,7 @@ std::string percent_encode(std::string_view utf8, EncodeSet set) {
     return out;
 }
 
-// "Percent-decode" a byte sequence (https://url.spec.whatwg.org/#percent-decode).
+// "Percent-decode" a byte sequence (URL Standard #percent-decode).
 std::string percent_decode(std::string_view input) {
     std::string out;
     out.reserve(input.size());

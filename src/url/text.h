@@ -17,7 +17,7 @@ void append_utf8(std::string& out, char32_t code_point);
 // Replaces invalid UTF-8 with U+FFFD and leaves valid text unchanged.
 [[nodiscard]] std::string scrub_utf8(std::string_view bytes);
 
-// The percent-encode sets of the URL Standard (https://url.spec.whatwg.org/#percent-encoded-bytes),
+// The percent-encode sets of the URL Standard (URL Standard #percent-encoded-bytes),
 // each a superset of the one before it (except that fragment and query branch off c0_control
 // separately).
 enum class EncodeSet {
@@ -34,13 +34,13 @@ enum class EncodeSet {
 [[nodiscard]] bool in_encode_set(char32_t code_point, EncodeSet set);
 
 // Appends the code point, UTF-8 percent-encoded with the set
-// (https://url.spec.whatwg.org/#utf-8-percent-encode).
+// (URL Standard #utf-8-percent-encode).
 void percent_encode(std::string& out, char32_t code_point, EncodeSet set);
 
 // Percent-encodes every byte of UTF-8 text with the set (bytes >= 0x80 always encode).
 [[nodiscard]] std::string percent_encode(std::string_view utf8, EncodeSet set);
 
-// Percent-decodes bytes (https://url.spec.whatwg.org/#percent-decode): "%" followed by two hex
+// Percent-decodes bytes (URL Standard #percent-decode): "%" followed by two hex
 // digits becomes that byte, all else stays.
 [[nodiscard]] std::string percent_decode(std::string_view input);
 

@@ -5,13 +5,13 @@
 
 namespace korvalun::url {
 
-// "Special scheme" (https://url.spec.whatwg.org/#special-scheme).
+// "Special scheme" (URL Standard #special-scheme).
 bool is_special_scheme(std::string_view scheme) {
     return std::ranges::any_of(special_schemes,
                                [&](const SpecialScheme& s) { return s.scheme == scheme; });
 }
 
-// "Default port" (https://url.spec.whatwg.org/#default-port): null for "file" and for any
+// "Default port" (URL Standard #default-port): null for "file" and for any
 // scheme that is not special.
 std::optional<std::uint16_t> default_port(std::string_view scheme) {
     for (const SpecialScheme& s : special_schemes) {
@@ -22,13 +22,13 @@ std::optional<std::uint16_t> default_port(std::string_view scheme) {
     return std::nullopt;
 }
 
-// "Is special" (https://url.spec.whatwg.org/#is-special).
+// "Is special" (URL Standard #is-special).
 bool Url::is_special() const {
     return is_special_scheme(m_scheme);
 }
 
-// The href getter (https://url.spec.whatwg.org/#dom-url-href): 4.5 "URL serializing", the
-// "URL serializer" (https://url.spec.whatwg.org/#concept-url-serializer) with exclude
+// The href getter (URL Standard #dom-url-href): 4.5 "URL serializing", the
+// "URL serializer" (URL Standard #concept-url-serializer) with exclude
 // fragment false.
 std::string Url::href() const {
     // Step 1.
@@ -70,12 +70,12 @@ std::string Url::href() const {
     return out;
 }
 
-// https://url.spec.whatwg.org/#dom-url-protocol
+// URL Standard #dom-url-protocol
 std::string Url::protocol() const {
     return m_scheme + ":";
 }
 
-// The host getter (https://url.spec.whatwg.org/#dom-url-host).
+// The host getter (URL Standard #dom-url-host).
 std::string Url::host() const {
     // Step 2.
     if (!m_host) {
@@ -89,18 +89,18 @@ std::string Url::host() const {
     return *m_host + ":" + std::to_string(*m_port);
 }
 
-// https://url.spec.whatwg.org/#dom-url-hostname
+// URL Standard #dom-url-hostname
 std::string Url::hostname() const {
     return m_host.value_or("");
 }
 
-// https://url.spec.whatwg.org/#dom-url-port
+// URL Standard #dom-url-port
 std::string Url::port() const {
     return m_port ? std::to_string(*m_port) : "";
 }
 
-// The pathname getter (https://url.spec.whatwg.org/#dom-url-pathname): the "URL path
-// serializer" (https://url.spec.whatwg.org/#url-path-serializer).
+// The pathname getter (URL Standard #dom-url-pathname): the "URL path
+// serializer" (URL Standard #url-path-serializer).
 std::string Url::pathname() const {
     // Step 1.
     if (m_opaque_path) {
@@ -115,17 +115,17 @@ std::string Url::pathname() const {
     return out;
 }
 
-// https://url.spec.whatwg.org/#dom-url-search: "" for a null or empty query.
+// URL Standard #dom-url-search: "" for a null or empty query.
 std::string Url::search() const {
     return (m_query && !m_query->empty()) ? "?" + *m_query : "";
 }
 
-// https://url.spec.whatwg.org/#dom-url-hash: "" for a null or empty fragment.
+// URL Standard #dom-url-hash: "" for a null or empty fragment.
 std::string Url::hash() const {
     return (m_fragment && !m_fragment->empty()) ? "#" + *m_fragment : "";
 }
 
-// A tuple origin (https://html.spec.whatwg.org/multipage/browsers.html#concept-origin-tuple).
+// A tuple origin (HTML Standard #concept-origin-tuple).
 // A URL's default port is already null; other callers get the same rule here.
 Origin Origin::tuple(std::string scheme, std::string host, std::optional<std::uint16_t> port) {
     Origin origin;
@@ -138,7 +138,7 @@ Origin Origin::tuple(std::string scheme, std::string host, std::optional<std::ui
     return origin;
 }
 
-// An opaque origin (https://html.spec.whatwg.org/multipage/browsers.html#concept-origin-opaque):
+// An opaque origin (HTML Standard #concept-origin-opaque):
 // an internal value, here a number no other origin gets.
 Origin Origin::opaque() {
     static std::atomic<std::uint64_t> next_id{1};
@@ -148,7 +148,7 @@ Origin Origin::opaque() {
 }
 
 // The HTML Standard's "ASCII serialization of an origin"
-// (https://html.spec.whatwg.org/multipage/browsers.html#ascii-serialisation-of-an-origin).
+// (HTML Standard #ascii-serialisation-of-an-origin).
 std::string Origin::serialize() const {
     // Step 1.
     if (is_opaque()) {
@@ -164,7 +164,7 @@ std::string Origin::serialize() const {
     return out;
 }
 
-// "Same origin" (https://html.spec.whatwg.org/multipage/browsers.html#same-origin).
+// "Same origin" (HTML Standard #same-origin).
 bool Origin::operator==(const Origin& other) const {
     if (is_opaque() || other.is_opaque()) {
         return m_opaque_id == other.m_opaque_id;
@@ -174,7 +174,7 @@ bool Origin::operator==(const Origin& other) const {
     return m_scheme == other.m_scheme && m_host == other.m_host && m_port == other.m_port;
 }
 
-// A URL's "origin" (4.7, https://url.spec.whatwg.org/#concept-url-origin), by its scheme.
+// A URL's "origin" (4.7, URL Standard #concept-url-origin), by its scheme.
 Origin origin_of(const Url& url) {
     const std::string& scheme = url.scheme();
     if (scheme == "blob") {

@@ -41,7 +41,7 @@ class Url {
     [[nodiscard]] const std::optional<std::string>& fragment() const { return m_fragment; }
     [[nodiscard]] bool has_opaque_path() const { return m_opaque_path; }
     [[nodiscard]] bool is_special() const;
-    // "Includes credentials" (https://url.spec.whatwg.org/#include-credentials): the user name
+    // "Includes credentials" (URL Standard #include-credentials): the user name
     // or the password is not empty.
     [[nodiscard]] bool has_credentials() const {
         return !m_username.empty() || !m_password.empty();
@@ -49,7 +49,7 @@ class Url {
 
     bool operator==(const Url& other) const { return href() == other.href(); }
 
-    // The states of the basic URL parser (https://url.spec.whatwg.org/#concept-basic-url-parser),
+    // The states of the basic URL parser (URL Standard #concept-basic-url-parser),
     // each named as the standard names it ("scheme start state" is scheme_start). Those that
     // need no base URL can be given as a state override.
     enum class State {
@@ -127,7 +127,7 @@ class Origin {
 // The origin of a URL as the standard defines it, including the blob rule.
 [[nodiscard]] Origin origin_of(const Url& url);
 
-// The special schemes and their default ports (https://url.spec.whatwg.org/#special-scheme): the
+// The special schemes and their default ports (URL Standard #special-scheme): the
 // one table that the parser and the pattern matcher both read.
 struct SpecialScheme {
     std::string_view scheme;
