@@ -121,9 +121,6 @@ void FindBar::open() {
 }
 
 void FindBar::close() {
-    if (m_bar == nullptr) {
-        return;
-    }
     gtk_search_bar_set_search_mode(m_bar, FALSE);
     webkit_find_controller_search_finish(m_find);
     gtk_label_set_text(m_count, "");
@@ -131,9 +128,6 @@ void FindBar::close() {
 }
 
 void FindBar::search() {
-    if (m_entry == nullptr) {
-        return;
-    }
     const char* text = gtk_entry_get_text(m_entry);
     if (text == nullptr || *text == '\0') {
         webkit_find_controller_search_finish(m_find);
@@ -161,9 +155,6 @@ void FindBar::previous() {
 }
 
 void FindBar::show_count(unsigned matches) {
-    if (m_count == nullptr) {
-        return;
-    }
     gtk_label_set_text(m_count, match_count_text(matches).c_str());
 }
 

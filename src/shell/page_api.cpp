@@ -163,7 +163,7 @@ constexpr const char* api_script_tail = R"JS(;
 // The methods come written out, one function literal each, rather than made in a loop over
 // the command list at document start: a loop of a hundred-odd turns has the engine compile
 // its body to machine code, in every page, which costs more memory than all the rest of
-// this object. "(0, function …)" keeps each method anonymous, as one made in a loop is.
+// this object. Each stands on the right of "||", so it stays anonymous, as one made in a loop is.
 constexpr const char* api_script_end = R"JS(;
   define(api, "invoke", invoke);
   define(api, "commands", freeze(apply(arraySlice, commands, [])));
@@ -230,9 +230,9 @@ std::vector<std::string> page_global_scripts() {
         out += nlohmann::json(method).dump();
         out += ": special[";
         out += quoted;
-        out += "] || (0, function (args) { return invoke(";
+        out += "] || function (args) { return invoke(";
         out += quoted;
-        out += ", plain(args)); })";
+        out += ", plain(args)); }";
     }
     std::string literal = "{";
     for (std::size_t i = 0; i < groups.size(); ++i) {
