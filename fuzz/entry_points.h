@@ -97,6 +97,21 @@ inline std::optional<std::string> bridge_message(std::string_view data) {
     }
     // What was accepted must be something the bridge can pass on: args go back into JSON.
     (void)message->args.dump();
+    // And it is what the JSON reader reads from the whole text, also where the decoder
+    // takes its short cut for the page object's own layout.
+    const nlohmann::json whole = nlohmann::json::parse(data, nullptr, false);
+    if (whole.is_discarded() || !whole.is_object()) {
+        return "accepted a text that is not a JSON object";
+    }
+    const auto key = whole.find("key");
+    const std::string expected_key =
+        key != whole.end() && key->is_string() ? key->get<std::string>() : std::string();
+    const auto args = whole.find("args");
+    if (whole.value("command", nlohmann::json()) != message->command ||
+        expected_key != message->key ||
+        (args != whole.end() ? *args : nlohmann::json()) != message->args) {
+        return "the decoded members differ from what the JSON reader reads";
+    }
     return std::nullopt;
 }
 

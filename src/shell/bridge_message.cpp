@@ -1,5 +1,7 @@
 #include "shell/bridge_message.h"
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace korvalun::shell {
@@ -37,6 +39,62 @@ bool nesting_within(std::string_view text, int limit) {
     return true;
 }
 
+// The page object writes every request in one layout, {"args":…,"command":"…","key":"…"},
+// with no spaces, a plain command name and a hexadecimal key. Such a text is read here
+// without building the outer object: only the arguments go through the JSON reader. It is
+// a short cut, not a second reader: it takes a text only when the JSON reader would read
+// the same three members from it, and leaves every other text (escapes in the name, other
+// members, spaces, a member twice) to the reader.
+std::optional<BridgeMessage> read_page_layout(std::string_view text) {
+    constexpr std::string_view head = R"({"args":)";
+    constexpr std::string_view command_mark = R"(,"command":")";
+    constexpr std::string_view key_mark = R"(","key":")";
+    constexpr std::string_view tail = R"("})";
+    if (!text.starts_with(head) || !text.ends_with(tail)) {
+        return std::nullopt;
+    }
+    const std::size_t key_at = text.rfind(key_mark);
+    if (key_at == std::string_view::npos || key_at < head.size()) {
+        return std::nullopt;
+    }
+    const std::size_t key_begin = key_at + key_mark.size();
+    if (key_begin + tail.size() > text.size()) {
+        return std::nullopt;  // the key's mark and the closing quote overlap
+    }
+    const std::string_view key = text.substr(key_begin, text.size() - tail.size() - key_begin);
+    const auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+    if (!std::ranges::all_of(key, hex)) {
+        return std::nullopt;
+    }
+    // key_at itself is the quote that closes the name; the one before it opens the name.
+    const std::size_t name_open = text.rfind('"', key_at - 1);
+    if (name_open == std::string_view::npos || name_open + 1 < command_mark.size() ||
+        text.substr(name_open + 1 - command_mark.size(), command_mark.size()) != command_mark) {
+        return std::nullopt;
+    }
+    const std::size_t args_end = name_open + 1 - command_mark.size();
+    if (args_end <= head.size()) {
+        return std::nullopt;
+    }
+    // Printable ASCII only: whatever needs an escape or a UTF-8 check is the reader's.
+    const std::string_view command = text.substr(name_open + 1, key_at - name_open - 1);
+    const auto plain = [](char c) { return c >= 0x20 && c < 0x7f && c != '\\' && c != '"'; };
+    if (!std::ranges::all_of(command, plain)) {
+        return std::nullopt;
+    }
+    BridgeMessage message;
+    const std::string_view args = text.substr(head.size(), args_end - head.size());
+    if (args != "null") {
+        message.args = nlohmann::json::parse(args, nullptr, false);
+        if (message.args.is_discarded()) {
+            return std::nullopt;
+        }
+    }
+    message.key = key;
+    message.command = command;
+    return message;
+}
+
 }  // namespace
 
 Result<BridgeMessage> decode_bridge_message(std::string_view json_text) {
@@ -46,19 +104,22 @@ Result<BridgeMessage> decode_bridge_message(std::string_view json_text) {
     if (!nesting_within(json_text, max_bridge_message_depth)) {
         return fail("invalid bridge message: nested too deeply");
     }
+    if (auto message = read_page_layout(json_text)) {
+        return std::move(*message);
+    }
     nlohmann::json parsed = nlohmann::json::parse(json_text, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object()) {
         return fail("invalid bridge message: expected an object");
     }
     BridgeMessage message;
     if (auto key = parsed.find("key"); key != parsed.end() && key->is_string()) {
-        message.key = key->get<std::string>();
+        message.key = std::move(key->get_ref<std::string&>());
     }
     auto command = parsed.find("command");
     if (command == parsed.end() || !command->is_string()) {
         return fail("invalid bridge message: the command name must be a string");
     }
-    message.command = command->get<std::string>();
+    message.command = std::move(command->get_ref<std::string&>());
     if (auto args = parsed.find("args"); args != parsed.end()) {
         message.args = std::move(*args);
     }

@@ -233,9 +233,29 @@ void try_again_cb(GtkButton* /*button*/, gpointer self) noexcept {
 }  // namespace
 
 LoadGuard::LoadGuard(WebKitWebView* view, GtkOverlay* overlay, url::Url home)
-    : m_view(view), m_home(std::move(home)) {
+    : m_view(view), m_home(std::move(home)), m_overlay(overlay) {
     g_object_add_weak_pointer(G_OBJECT(m_view), reinterpret_cast<gpointer*>(&m_view));
 
+    GtkWidget* progress = gtk_progress_bar_new();
+    add_css(progress, "kl-progress");
+    gtk_widget_set_valign(progress, GTK_ALIGN_START);
+    gtk_widget_set_halign(progress, GTK_ALIGN_FILL);
+    gtk_widget_set_no_show_all(progress, TRUE);
+    gtk_overlay_add_overlay(overlay, progress);
+    gtk_overlay_set_overlay_pass_through(overlay, progress, TRUE);
+    m_progress = GTK_PROGRESS_BAR(progress);
+    g_signal_connect_after(progress, "realize", G_CALLBACK(give_own_window), nullptr);
+
+    g_signal_connect(m_view, "load-failed", G_CALLBACK(load_failed_cb), this);
+    g_signal_connect(m_view, "load-failed-with-tls-errors", G_CALLBACK(tls_failed_cb), this);
+    g_signal_connect(m_view, "load-changed", G_CALLBACK(load_changed_cb), this);
+    g_signal_connect(m_view, "notify::estimated-load-progress", G_CALLBACK(progress_cb), this);
+}
+
+void LoadGuard::build_page() {
+    if (m_page != nullptr) {
+        return;
+    }
     // The page of our own is a native view over the webview: it runs no page script, so it
     // has neither the page marker nor the bridge, whatever address the webview is at.
     GtkWidget* page = gtk_event_box_new();
@@ -262,27 +282,20 @@ LoadGuard::LoadGuard(WebKitWebView* view, GtkOverlay* overlay, url::Url home)
     gtk_container_add(GTK_CONTAINER(page), column);
     gtk_widget_set_no_show_all(page, TRUE);
     gtk_widget_show_all(column);
-    gtk_overlay_add_overlay(overlay, page);
+    gtk_overlay_add_overlay(m_overlay, page);
+    // Under the progress line, which shows the tries over it.
+    gtk_overlay_reorder_overlay(m_overlay, page, 0);
     g_signal_connect(button, "clicked", G_CALLBACK(try_again_cb), this);
     m_page = page;
     m_heading = GTK_LABEL(heading);
     m_body = GTK_LABEL(body);
     m_try_again = GTK_BUTTON(button);
+}
 
-    GtkWidget* progress = gtk_progress_bar_new();
-    add_css(progress, "kl-progress");
-    gtk_widget_set_valign(progress, GTK_ALIGN_START);
-    gtk_widget_set_halign(progress, GTK_ALIGN_FILL);
-    gtk_widget_set_no_show_all(progress, TRUE);
-    gtk_overlay_add_overlay(overlay, progress);
-    gtk_overlay_set_overlay_pass_through(overlay, progress, TRUE);
-    m_progress = GTK_PROGRESS_BAR(progress);
-    g_signal_connect_after(progress, "realize", G_CALLBACK(give_own_window), nullptr);
-
-    g_signal_connect(m_view, "load-failed", G_CALLBACK(load_failed_cb), this);
-    g_signal_connect(m_view, "load-failed-with-tls-errors", G_CALLBACK(tls_failed_cb), this);
-    g_signal_connect(m_view, "load-changed", G_CALLBACK(load_changed_cb), this);
-    g_signal_connect(m_view, "notify::estimated-load-progress", G_CALLBACK(progress_cb), this);
+void LoadGuard::watch_network() {
+    if (m_monitor != nullptr) {
+        return;
+    }
     m_monitor = g_network_monitor_get_default();
     if (m_monitor != nullptr) {
         g_signal_connect(m_monitor, "network-changed", G_CALLBACK(network_cb), this);
@@ -313,6 +326,8 @@ void LoadGuard::show(Kind kind, const std::string& uri, const std::string& detai
     m_failed_uri = uri;
     m_retry_in_flight = false;
     const Wording words = wording(kind);
+    build_page();
+    watch_network();
     const std::string host = host_of(uri, m_home);
     std::string body = fill(words.body, host);
     if (words.network && may_retry(uri)) {
@@ -424,6 +439,7 @@ bool LoadGuard::on_load_failed(const char* uri, const GError* error) {
         }
         return false;
     }
+    watch_network();
     const bool online =
         m_monitor == nullptr || g_network_monitor_get_network_available(m_monitor) != FALSE;
     show(classify(*error, online), failed, error->message != nullptr ? error->message : "");

@@ -55,6 +55,8 @@ class LoadGuard {
 
   private:
     void show(Kind kind, const std::string& uri, const std::string& detail = {});
+    void build_page();
+    void watch_network();
     void hide();
     void schedule_retry();
     void cancel_retry();
@@ -67,6 +69,9 @@ class LoadGuard {
 
     WebKitWebView* m_view;  // a weak pointer: nulled when the webview goes
     url::Url m_home;
+    GtkOverlay* m_overlay;
+    // The failure page and the network watch are made at the first failure: most sessions
+    // never see one, and the page's widgets cost start-up time and memory in every window.
     GtkWidget* m_page = nullptr;
     GtkLabel* m_heading = nullptr;
     GtkLabel* m_body = nullptr;

@@ -26,6 +26,44 @@ TEST(BridgeMessage, DecodesTheFieldsOfAWellFormedMessage) {
     EXPECT_TRUE(bare->args.is_null());
 }
 
+// The page object's own layout is read without the outer object; each of these texts is
+// close to it, and each must come out exactly as the JSON reader reads it.
+TEST(BridgeMessage, ReadsThePageLayoutAndItsLookalikesAsJsonDoes) {
+    const struct {
+        std::string input;
+        std::string key;
+        std::string command;
+        std::string args;  // JSON text
+    } cases[] = {
+        {R"({"args":null,"command":"app.version","key":"0af9"})", "0af9", "app.version", "null"},
+        {R"({"args":{"a":[1,"]"]},"command":"fs.read","key":""})", "", "fs.read",
+         R"({"a":[1,"]"]})"},
+        // What looks like the members inside the arguments stays in the arguments.
+        {R"({"args":{"command":"evil","key":"00"},"command":"c","key":"ab"})", "ab", "c",
+         R"({"command":"evil","key":"00"})"},
+        {R"({"args":"x\",\"command\":\"evil","command":"c","key":"ab"})", "ab", "c",
+         R"("x\",\"command\":\"evil")"},
+        // A member given twice: JSON keeps the last one.
+        {R"({"args":1,"command":"evil","command":"c","key":"ab"})", "ab", "c", "1"},
+        {R"({"args":1,"command":"c","key":"ab","key":"cd"})", "cd", "c", "1"},
+        // Escapes in the name, a key that is not hexadecimal, spaces, other members.
+        {R"({"args":null,"command":"a\"b","key":"ab"})", "ab", "a\"b", "null"},
+        {R"({"args":null,"command":"caf\u00e9","key":"ab"})", "ab", "caf\u00e9", "null"},
+        {R"({"args":null,"command":"c","key":"AB\"x"})", "AB\"x", "c", "null"},
+        {R"({"args": 2 ,"command":"c","key":"ab"})", "ab", "c", "2"},
+        {R"({"args":[],"other":1,"command":"c","key":"ab"})", "ab", "c", "[]"},
+        {R"({"args":[],"command":"","key":"ab"})", "ab", "", "[]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        auto m = decode_bridge_message(c.input);
+        ASSERT_TRUE(m) << m.error().message;
+        EXPECT_EQ(m->key, c.key);
+        EXPECT_EQ(m->command, c.command);
+        EXPECT_EQ(m->args, nlohmann::json::parse(c.args));
+    }
+}
+
 TEST(BridgeMessage, RejectsWhatIsNotACallWithAClearText) {
     const std::string not_object = "invalid bridge message: expected an object";
     const std::string bad_name = "invalid bridge message: the command name must be a string";
@@ -40,6 +78,10 @@ TEST(BridgeMessage, RejectsWhatIsNotACallWithAClearText) {
         {"", not_object},
         {R"({"command":"x"} trailing)", not_object},
         {"{\"command\":\"\xff\"}", not_object},  // not UTF-8
+        {R"({"args":,"command":"c","key":"ab"})", not_object},
+        {R"({"args":[1,"command":"c","key":"ab"})", not_object},
+        {R"({"args":"x","key":"ab"})", bad_name},
+        {R"({"args":null,"command":"c","key":"})", not_object},
         {"{}", bad_name},
         {R"({"command":null})", bad_name},
         {R"({"command":["storage_info"]})", bad_name},
