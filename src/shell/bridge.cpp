@@ -116,7 +116,7 @@ void ShellWindow::handle_script_message(JSCValue* value, WebKitScriptMessageRepl
 void ShellWindow::dispatch(JSCValue* value, Call call) {
     auto message = decode(value);
     if (!message) {
-        call.reject(std::move(message.error().message));
+        call.reject(message.error().message);
         return;
     }
     auto page = webview_url();

@@ -50,7 +50,10 @@ std::optional<BridgeMessage> read_page_layout(std::string_view text) {
     constexpr std::string_view command_mark = R"(,"command":")";
     constexpr std::string_view key_mark = R"(","key":")";
     constexpr std::string_view tail = R"("})";
-    if (!text.starts_with(head) || !text.ends_with(tail)) {
+    // The JSON reader takes a NUL byte for the end of the text; the page object never writes
+    // one (JSON escapes it), so a text that has one is left to the reader.
+    if (!text.starts_with(head) || !text.ends_with(tail) ||
+        text.find('\0') != std::string_view::npos) {
         return std::nullopt;
     }
     const std::size_t key_at = text.rfind(key_mark);

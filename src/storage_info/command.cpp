@@ -14,12 +14,12 @@ namespace {
 void run(shell::Call& call) {
     auto app = call.app();
     if (!app) {
-        call.reject(std::move(app.error().message));
+        call.reject(app.error().message);
         return;
     }
     auto page = call.webview_url();
     if (!page) {
-        call.reject(std::move(page.error().message));
+        call.reject(page.error().message);
         return;
     }
     // The front-end location and the identifier come from the context the shell was handed:
@@ -31,12 +31,12 @@ void run(shell::Call& call) {
     }
     auto data_dir = shell::app_data_dir(config.identifier);
     if (!data_dir) {
-        call.reject(std::move(data_dir.error().message));
+        call.reject(data_dir.error().message);
         return;
     }
     auto cache_dir = shell::app_cache_dir(config.identifier);
     if (!cache_dir) {
-        call.reject(std::move(cache_dir.error().message));
+        call.reject(cache_dir.error().message);
         return;
     }
     // The job owns the call while it runs; the handle kept here answers it if the runtime

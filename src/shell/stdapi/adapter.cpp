@@ -21,7 +21,7 @@ Env env_of(const Call& call) {
 
 void answer_with(Call& call, Answer answer) {
     if (answer) {
-        call.resolve(std::move(*answer));
+        call.resolve(*answer);
     } else {
         call.reject(call.command() + ": " + answer.error().message);
     }

@@ -81,6 +81,8 @@ TEST(BridgeMessage, RejectsWhatIsNotACallWithAClearText) {
         {R"({"args":,"command":"c","key":"ab"})", not_object},
         {R"({"args":[1,"command":"c","key":"ab"})", not_object},
         {R"({"args":"x","key":"ab"})", bad_name},
+        // The JSON reader ends the text at a NUL byte: what follows one is not read.
+        {std::string(R"({"args":1)") + '\0' + R"(,"command":"c","key":"ab"})", not_object},
         {R"({"args":null,"command":"c","key":"})", not_object},
         {"{}", bad_name},
         {R"({"command":null})", bad_name},
