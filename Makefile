@@ -38,7 +38,7 @@ package: deps
 	cmake --build --preset release
 	cd build/release && cpack -G DEB
 
-bench: dev
+bench: deps $(CERT)
 	tools/bench-all
 
 fuzz: deps

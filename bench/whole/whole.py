@@ -2,7 +2,7 @@
 """Whole-program benchmarks: KorvaLUN beside a bare WebKitGTK window, in the same run.
 
     bench/whole/run BUILD_DIR [--runs N] [--calls N] [--rest S] [--json FILE]
-                    [--variant ARGS]...
+                    [--variant ARGS]... [--same-settings]
 
 For every round it starts, one after the other and each with an empty profile (fresh HOME and
 XDG folders), the program and the baseline (bench/baseline), both loading the hosted start
@@ -29,6 +29,9 @@ a round alternates, so that a drift of the machine's load hits both sides alike.
 setting under test, such as --cache-model=viewer, or an environment variable such as
 WEBKIT_DISABLE_DMABUF_RENDERER=1), reported as a ratio to the plain baseline. Ratios are
 medians of the ratios within each round, which cancels most of the machine's drift.
+--same-settings adds the variant with the program's own engine settings: the DMABUF decision
+it makes on this machine, its sandbox and its cache model; the program's own cost is its
+ratio to that side.
 """
 
 import argparse
@@ -99,6 +102,9 @@ def tree_pss(root_pid):
     return sum(parts.values()), parts
 
 
+# The engine's switch for its DMABUF renderer, which the program sets on some machines.
+DMABUF_VARIABLE = "WEBKIT_DISABLE_DMABUF_RENDERER"
+
 PHASES = (("process start to navigation start", "started", "navigation"),
           ("navigation start to request start", "navigation", "fetch"),
           ("request start to answer end", "fetch", "response"),
@@ -113,16 +119,39 @@ class Bench:
         baseline = [str(build / "bench" / "baseline" / "bench_baseline"), ORIGIN + "/korvalun"]
         self.sides = {"korvalun": [str(build / "korvalun")], "baseline": baseline}
         self.side_env = {}
-        for variant in args.variant:
-            words = variant.split()
-            self.sides[variant] = baseline + [w for w in words if w.startswith("--")]
-            self.side_env[variant] = dict(w.split("=", 1) for w in words
-                                          if "=" in w and not w.startswith("--"))
         for argv in self.sides.values():
             if not pathlib.Path(argv[0]).is_file():
                 sys.exit("whole: %s is missing (build the benchmarks first)" % argv[0])
+        for variant in args.variant:
+            self.add_variant(variant)
         self.root = pathlib.Path(tempfile.mkdtemp(prefix="korvalun-bench-"))
         self.runs = 0
+
+    def add_variant(self, variant):
+        """A third side: the baseline with these arguments and VAR=value settings."""
+        words = variant.split()
+        self.sides[variant] = self.sides["baseline"] + [w for w in words if w.startswith("--")]
+        self.side_env[variant] = dict(w.split("=", 1) for w in words
+                                      if "=" in w and not w.startswith("--"))
+
+    def same_settings(self):
+        """The baseline's arguments for the engine settings the program makes on this machine.
+        The sandbox and the cache model are the program's fixed choices; the graphics decision
+        depends on the machine, so it is read from what the program's network process
+        inherited, rather than decided a second time here."""
+        process, _, _ = self.start("korvalun")
+        try:
+            settings = ["--sandbox", "--cache-model=browser"]
+            for pid in descendants(process.pid):
+                if process_name(pid) != "WebKitNetworkPr":
+                    continue
+                environ = pathlib.Path("/proc/%d/environ" % pid).read_bytes().split(b"\0")
+                chosen = [v.decode() for v in environ
+                          if v.startswith(DMABUF_VARIABLE.encode() + b"=")]
+                return " ".join(chosen + settings)
+            raise desktop.Failure("the program's network process was not found")
+        finally:
+            process.stop()
 
     def __enter__(self):
         site = self.root / "site"
@@ -251,6 +280,9 @@ def main():
     parser.add_argument("--variant", action="append", default=[],
                         help="also run the baseline with these arguments (repeatable)")
     parser.add_argument("--no-bridge", action="store_true", help="skip the bridge timings")
+    parser.add_argument("--same-settings", action="store_true",
+                        help="also run the baseline with the program's own engine settings, "
+                             "as the program decides them on this machine")
     args = parser.parse_args()
 
     rows = {"korvalun": [], "baseline": []}
@@ -261,6 +293,13 @@ def main():
         # its GL visuals (and caches them on the display), and the first start reads the
         # libraries from disk; neither should fall on whichever side comes first.
         bench.start("baseline")[0].stop()
+        if args.same_settings and args.runs > 0:
+            variant = bench.same_settings()
+            print("baseline with the program's engine settings: %s" % variant, flush=True)
+            if variant not in rows:
+                args.variant.append(variant)
+                rows[variant] = []
+                bench.add_variant(variant)
         for round_no in range(args.runs):
             order = ["korvalun", "baseline"] + args.variant
             if round_no % 2:
