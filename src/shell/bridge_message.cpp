@@ -4,6 +4,8 @@
 #include <optional>
 #include <utility>
 
+#include "url/text.h"
+
 namespace korvalun::shell {
 namespace {
 
@@ -65,8 +67,7 @@ std::optional<BridgeMessage> read_page_layout(std::string_view text) {
         return std::nullopt;  // the key's mark and the closing quote overlap
     }
     const std::string_view key = text.substr(key_begin, text.size() - tail.size() - key_begin);
-    const auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
-    if (!std::ranges::all_of(key, hex)) {
+    if (!std::ranges::all_of(key, [](char c) { return url::is_ascii_hex_digit(c); })) {
         return std::nullopt;
     }
     // key_at itself is the quote that closes the name; the one before it opens the name.
