@@ -71,9 +71,13 @@ window.addEventListener("load", async function () {
     const r = el.getBoundingClientRect();
     places[el.id] = [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];
   }
-  await standin.report("layout", { token: token, places: places });
-  // A navigation that turns into a download stops the page's loads in flight, and may do
-  // so to these polls and reports too: each one gives up after a while and is sent again.
+  // A navigation that turns into a download stops the page's loads in flight ("Load
+  // failed"), and may do so to these polls and reports too: each one gives up after a while
+  // and is sent again. That includes this first report: the driver clicks as soon as the
+  // stand-in has it, often before its answer is back in the page.
+  await retried("/__report?key=layout", {
+    method: "POST", headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({ token: token, places: places }) }, 204);
   for (let n = 1; ; n++) {
     await retried("/__signal?key=ping" + n + "&wait=5", {}, 200);
     await retried("/__report?key=pong" + n, {
