@@ -1,5 +1,5 @@
 #include "config/config.h"
-#include "shell/std_commands.h"
+#include "shell/stdapi/std_commands.h"
 
 namespace korvalun::config {
 

@@ -1,7 +1,7 @@
 #include "config/config.h"
 
 #include "config/build_config.h"
-#include "shell/page_api.h"
+#include "shell/stdapi/page_api.h"
 
 namespace korvalun::config {
 

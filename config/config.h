@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "shell/context.h"
+#include "shell/core/context.h"
 #include "support/error.h"
 
 // This program's built-in configuration, package information, default icon and access list.

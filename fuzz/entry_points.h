@@ -8,7 +8,7 @@
 #include <string_view>
 #include <utility>
 
-#include "shell/bridge_message.h"
+#include "shell/core/bridge_message.h"
 #include "url/pattern.h"
 #include "url/url.h"
 

@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-#include "shell/opener.h"
-#include "shell/tasks.h"
+#include "shell/platform/opener.h"
+#include "shell/platform/tasks.h"
 
 // Kept apart from the policy so that tests of the policy link without the task runtime.
 namespace korvalun::external_links {

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/page_api.h"
+#include "shell/stdapi/page_api.h"
 #include "storage_info/storage_info.h"
 
 namespace korvalun::page_scripts {

@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "shell/tasks.h"
+#include "shell/platform/tasks.h"
 #include "storage_info/storage_info.h"
 
 namespace korvalun::storage_info {

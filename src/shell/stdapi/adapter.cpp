@@ -1,22 +1,16 @@
 #include <exception>
 
-#include "shell/call_state.h"
-#include "shell/internal.h"
+#include "shell/bridge/call_state.h"
 #include "shell/stdapi/handler.h"
+#include "shell/stdapi/state.h"
 
 namespace korvalun::shell::stdapi {
 
 Env env_of(const Call& call) {
     Call::State& s = call.state();
-    ShellWindow* w = s.window;
-    return Env{*s.context,
-               w != nullptr ? w->gtk_window() : nullptr,
-               w != nullptr ? w->webview() : nullptr,
-               s.window_label,
-               s.webview_label,
-               w != nullptr ? w->vbox() : nullptr,
-               s.page,
-               s.app};
+    WebviewState& page = *s.page;
+    return Env{*s.context,      page.window, page.webview, s.window_label,
+               s.webview_label, page.vbox,   &page};
 }
 
 void answer_with(Call& call, Answer answer) {

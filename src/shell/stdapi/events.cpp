@@ -56,8 +56,8 @@ Answer emit(Env& env, const nlohmann::json& args) {
     auto name = TRY(emittable_name(args));
     state_of(env);  // the caller counts among "everyone" even before it listens
     nlohmann::json payload = payload_of(args);
-    for (auto& [webview, s] : all_states(env)) {
-        deliver(webview, s, ListenerKind::event, name, payload);
+    for (WebviewState* s : all_states(env)) {
+        deliver(*s, ListenerKind::event, name, payload);
     }
     return nullptr;
 }
@@ -68,9 +68,9 @@ Answer emit_to(Env& env, const nlohmann::json& args) {
     auto name = TRY(emittable_name(args));
     state_of(env);
     nlohmann::json payload = payload_of(args);
-    for (auto& [webview, s] : all_states(env)) {
-        if (s.window_label == target || s.webview_label == target) {
-            deliver(webview, s, ListenerKind::event, name, payload);
+    for (WebviewState* s : all_states(env)) {
+        if (s->window_label == target || s->webview_label == target) {
+            deliver(*s, ListenerKind::event, name, payload);
         }
     }
     return nullptr;
@@ -96,8 +96,8 @@ Result<nlohmann::json> add_listener(Env& env, const nlohmann::json& args, Listen
                              [&](const Listener& l) { return l.handler == handler; });
     if (taken)
         return error("handler " + std::to_string(handler) + " is already listening");
-    if (env.window != nullptr && name.starts_with("window.")) {
-        watch_window(env.window, env.window_label);
+    if (name.starts_with("window.")) {
+        watch_window(s);
     }
     s.listeners.push_back({handler, std::move(name), kind});
     return handler;

@@ -9,12 +9,12 @@
 #include <cstring>
 #include <memory>
 
-#include "shell/shell.h"
+#include "shell/platform/dirs.h"
+#include "shell/platform/tasks.h"
 #include "shell/stdapi/budgets.h"
 #include "shell/stdapi/handler.h"
 #include "shell/stdapi/path_ops.h"
 #include "shell/stdapi/state.h"
-#include "shell/tasks.h"
 
 namespace korvalun::shell::stdapi {
 

@@ -9,7 +9,8 @@ constexpr int icon_size = 16;
 
 // What an item's "activate" handler needs; owned by the signal connection.
 struct Activation {
-    WebKitWebView* webview;
+    WebviewState* page;
+    std::weak_ptr<const bool> alive;  // the page's token: gone with the page
     std::uint64_t rid;
     std::string id;
 };
@@ -22,9 +23,9 @@ void on_activate(GtkMenuItem* widget, gpointer data) noexcept {
     try {
         const auto* a = static_cast<const Activation*>(data);
         nlohmann::json payload = {{"id", a->id}, {"rid", a->rid}};
-        WebviewState* page = page_of(a->webview);
-        if (page == nullptr)
+        if (a->alive.expired())
             return;
+        WebviewState* page = a->page;
         if (GTK_IS_CHECK_MENU_ITEM(widget)) {
             bool active = gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(widget)) != 0;
             auto r = page->resources.find(a->rid);
@@ -34,16 +35,15 @@ void on_activate(GtkMenuItem* widget, gpointer data) noexcept {
             }
             payload["checked"] = active;
         }
-        emit_to_page(a->webview, "menu.activated", payload);
+        emit_to_page(*page, "menu.activated", payload);
     } catch (...) {
         // An event that cannot be built is dropped; the menu goes on working.
     }
 }
 
-GtkWidget* make_menu(WebKitWebView* webview, WebviewState& s, const MenuNode& menu);
+GtkWidget* make_menu(WebviewState& s, const MenuNode& menu);
 
-GtkWidget* make_item(WebKitWebView* webview, WebviewState& s, std::uint64_t rid,
-                     const MenuNode& n) {
+GtkWidget* make_item(WebviewState& s, std::uint64_t rid, const MenuNode& n) {
     GtkWidget* w = nullptr;
     switch (n.kind) {
         case MenuKind::separator:
@@ -72,7 +72,7 @@ GtkWidget* make_item(WebKitWebView* webview, WebviewState& s, std::uint64_t rid,
         case MenuKind::submenu:
         case MenuKind::menu:
             w = gtk_menu_item_new_with_label(n.text.c_str());
-            gtk_menu_item_set_submenu(GTK_MENU_ITEM(w), make_menu(webview, s, n));
+            gtk_menu_item_set_submenu(GTK_MENU_ITEM(w), make_menu(s, n));
             break;
         case MenuKind::item:
             w = gtk_menu_item_new_with_label(n.text.c_str());
@@ -81,26 +81,26 @@ GtkWidget* make_item(WebKitWebView* webview, WebviewState& s, std::uint64_t rid,
     gtk_widget_set_sensitive(w, n.enabled);
     if (n.kind != MenuKind::submenu) {
         g_signal_connect_data(w, "activate", G_CALLBACK(on_activate),
-                              new Activation{webview, rid, n.id}, free_activation,
+                              new Activation{&s, s.alive, rid, n.id}, free_activation,
                               static_cast<GConnectFlags>(0));
     }
     return w;
 }
 
-void fill(WebKitWebView* webview, WebviewState& s, const MenuNode& menu, GtkMenuShell* shell) {
+void fill(WebviewState& s, const MenuNode& menu, GtkMenuShell* shell) {
     for (std::uint64_t c : menu.children) {
         auto it = s.resources.find(c);
         if (it == s.resources.end())
             continue;
         if (const auto* n = std::get_if<MenuNode>(&it->second)) {
-            gtk_menu_shell_append(shell, make_item(webview, s, c, *n));
+            gtk_menu_shell_append(shell, make_item(s, c, *n));
         }
     }
 }
 
-GtkWidget* make_menu(WebKitWebView* webview, WebviewState& s, const MenuNode& menu) {
+GtkWidget* make_menu(WebviewState& s, const MenuNode& menu) {
     GtkWidget* m = gtk_menu_new();
-    fill(webview, s, menu, GTK_MENU_SHELL(m));
+    fill(s, menu, GTK_MENU_SHELL(m));
     return m;
 }
 
@@ -113,7 +113,7 @@ const MenuNode* menu_node(WebviewState& s, std::uint64_t id) {
 
 namespace {
 
-void rebuild_window_menu(WebKitWebView* webview, WebviewState& s) {
+void rebuild_window_menu(WebviewState& s) {
     s.window_menu_stale = false;
     if (s.window_menu == 0 || s.vbox == nullptr)
         return;
@@ -127,55 +127,65 @@ void rebuild_window_menu(WebKitWebView* webview, WebviewState& s) {
         return;
     }
     GtkWidget* bar = gtk_menu_bar_new();
-    fill(webview, s, *menu, GTK_MENU_SHELL(bar));
+    fill(s, *menu, GTK_MENU_SHELL(bar));
     gtk_box_pack_start(s.vbox, bar, FALSE, FALSE, 0);
     gtk_box_reorder_child(s.vbox, bar, 0);
     gtk_widget_show_all(bar);
     s.menubar = bar;
 }
 
+// The page a rebuild is due for; it may be gone by the time the main loop gets to it.
+struct PendingRebuild {
+    WebviewState* page;
+    std::weak_ptr<const bool> alive;
+};
+
 gboolean rebuild_when_idle(gpointer data) noexcept {
-    auto* webview = static_cast<WebKitWebView*>(data);
-    if (WebviewState* s = page_of(webview); s != nullptr && s->window_menu_stale) {
-        rebuild_window_menu(webview, *s);
+    const auto* pending = static_cast<const PendingRebuild*>(data);
+    if (!pending->alive.expired() && pending->page->window_menu_stale) {
+        rebuild_window_menu(*pending->page);
     }
     return G_SOURCE_REMOVE;
 }
 
+void free_pending(gpointer data) noexcept {
+    delete static_cast<PendingRebuild*>(data);
+}
+
 }  // namespace
 
-void refresh_window_menu(WebKitWebView* webview, WebviewState& s) {
-    if (s.window_menu == 0 || s.vbox == nullptr || webview == nullptr) {
-        rebuild_window_menu(webview, s);
+void refresh_window_menu(WebviewState& s) {
+    if (s.window_menu == 0 || s.vbox == nullptr || s.webview == nullptr) {
+        rebuild_window_menu(s);
         return;
     }
     // A page that appends thousands of items one call at a time would otherwise have the
     // whole bar rebuilt for each of them.
     if (!s.window_menu_stale) {
         s.window_menu_stale = true;
-        g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, rebuild_when_idle, g_object_ref(webview),
-                        g_object_unref);
+        g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, rebuild_when_idle, new PendingRebuild{&s, s.alive},
+                        free_pending);
     }
 }
 
-Result<void> show_window_menu(WebKitWebView* webview, WebviewState& s, std::uint64_t menu) {
-    if (webview == nullptr || s.vbox == nullptr) {
+Result<void> show_window_menu(WebviewState& s, std::uint64_t menu) {
+    if (s.webview == nullptr || s.vbox == nullptr) {
         return error("this window has no place for a menu bar");
     }
     s.window_menu = menu;
-    rebuild_window_menu(webview, s);
+    rebuild_window_menu(s);
     return {};
 }
 
 // Shown at the given point of the webview (logical pixels from its top left corner) or,
 // without one, at the pointer; always anchored to the webview's own window, so the menu
 // appears over it even when no input event started the call.
-Result<void> show_popup(WebKitWebView* webview, WebviewState& s, std::uint64_t id,
-                        std::optional<int> x, std::optional<int> y) {
-    if (webview == nullptr || !gtk_widget_get_realized(GTK_WIDGET(webview))) {
+Result<void> show_popup(WebviewState& s, std::uint64_t id, std::optional<int> x,
+                        std::optional<int> y) {
+    if (s.webview == nullptr || !gtk_widget_get_realized(GTK_WIDGET(s.webview))) {
         return error("no webview to show the menu over");
     }
-    GtkWidget* view = GTK_WIDGET(webview);
+    GtkWidget* view = GTK_WIDGET(s.webview);
     const MenuNode* menu = menu_node(s, id);
     if (menu == nullptr)
         return error("unknown resource id " + std::to_string(id));
@@ -200,7 +210,7 @@ Result<void> show_popup(WebKitWebView* webview, WebviewState& s, std::uint64_t i
         gtk_widget_destroy(s.popup.get());
         s.popup.reset();
     }
-    GtkWidget* m = make_menu(webview, s, *menu);
+    GtkWidget* m = make_menu(s, *menu);
     s.popup = GObjectPtr<GtkWidget>::ref(m);
     gtk_menu_attach_to_widget(GTK_MENU(m), view, nullptr);
     gtk_widget_show_all(m);

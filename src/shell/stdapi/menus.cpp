@@ -165,7 +165,7 @@ Answer add(Env& env, const nlohmann::json& args, Where where) {
     }
     children.insert(children.begin() + static_cast<std::ptrdiff_t>(pos), item_id);
     item->parent = menu_id;
-    refresh_window_menu(env.webview, s);
+    refresh_window_menu(s);
     return nullptr;
 }
 
@@ -190,7 +190,7 @@ Answer remove(Env& env, const nlohmann::json& args) {
         return error("the item is not in this menu");
     children.erase(it);
     item->parent = 0;
-    refresh_window_menu(env.webview, s);
+    refresh_window_menu(s);
     return nullptr;
 }
 
@@ -205,7 +205,7 @@ Answer remove_at(Env& env, const nlohmann::json& args) {
     children.erase(children.begin() + static_cast<std::ptrdiff_t>(p));
     if (MenuNode* n = node_of(s, removed))
         n->parent = 0;
-    refresh_window_menu(env.webview, s);
+    refresh_window_menu(s);
     return removed;
 }
 
@@ -266,7 +266,7 @@ Answer popup(Env& env, const nlohmann::json& args) {
         if (px && py)
             TRY(require_inside(env, *px, *py));
     }
-    TRY(show_popup(env.webview, s, *id_arg(args, "menu"), px, py));
+    TRY(show_popup(s, *id_arg(args, "menu"), px, py));
     return nullptr;
 }
 
@@ -277,7 +277,7 @@ Answer set_as_window_menu(Env& env, const nlohmann::json& args) {
     auto* menu = TRY(node_arg(s, args, "menu"));
     if (menu->kind != MenuKind::menu)
         return error("argument \"menu\" must be a menu");
-    TRY(show_window_menu(env.webview, s, *id_arg(args, "menu")));
+    TRY(show_window_menu(s, *id_arg(args, "menu")));
     return nullptr;
 }
 
@@ -295,7 +295,7 @@ Answer set_text(Env& env, const nlohmann::json& args) {
         return error("a separator has no text");
     auto t = TRY(string_arg(args, "text"));
     item->text = std::move(t);
-    refresh_window_menu(env.webview, s);
+    refresh_window_menu(s);
     return nullptr;
 }
 
@@ -309,7 +309,7 @@ Answer set_enabled(Env& env, const nlohmann::json& args) {
     auto* item = TRY(item_arg(s, args));
     auto e = TRY(bool_arg(args, "enabled"));
     item->enabled = e;
-    refresh_window_menu(env.webview, s);
+    refresh_window_menu(s);
     return nullptr;
 }
 
@@ -330,7 +330,7 @@ Answer set_checked(Env& env, const nlohmann::json& args) {
     auto* item = TRY(check_arg(s, args));
     auto c = TRY(bool_arg(args, "checked"));
     item->checked = c;
-    refresh_window_menu(env.webview, s);
+    refresh_window_menu(s);
     return nullptr;
 }
 

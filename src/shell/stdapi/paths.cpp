@@ -1,7 +1,7 @@
 #include <array>
 #include <vector>
 
-#include "shell/shell.h"
+#include "shell/platform/dirs.h"
 #include "shell/stdapi/handler.h"
 #include "shell/stdapi/path_ops.h"
 

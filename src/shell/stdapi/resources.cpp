@@ -16,7 +16,7 @@ Answer close(Env& env, const nlohmann::json& args) {
     if (std::holds_alternative<MenuNode>(*r))
         detach_menu_node(s, id);
     s.resources.erase(id);
-    refresh_window_menu(env.webview, s);
+    refresh_window_menu(s);
     return nullptr;
 }
 

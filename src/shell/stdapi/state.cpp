@@ -3,43 +3,19 @@
 #include <algorithm>
 #include <array>
 
-#include "shell/internal.h"
 #include "shell/stdapi/handler.h"
 
 namespace korvalun::shell::stdapi {
-
-namespace {
-
-constexpr const char* page_key = "korvalun-page";
-constexpr const char* webview_key = "korvalun-webview";
-
-}  // namespace
 
 WebviewState& state_of(Env& env) {
     return *env.page;
 }
 
-std::vector<PageRef> all_states(Env& env) {
-    std::vector<PageRef> pages;
-    if (env.app == nullptr) {
-        pages.push_back({env.webview, *env.page});
-        return pages;
+std::vector<WebviewState*> all_states(Env& env) {
+    if (env.page->directory == nullptr) {
+        return {env.page};
     }
-    for (ShellWindow* w : env.app->windows()) {
-        pages.push_back({w->webview(), w->page()});
-    }
-    return pages;
-}
-
-void attach_page(WebviewState& state, GtkWindow* window, WebKitWebView* webview) {
-    g_object_set_data(G_OBJECT(webview), page_key, &state);
-    g_object_set_data(G_OBJECT(window), webview_key, webview);
-}
-
-WebviewState* page_of(WebKitWebView* webview) {
-    return webview != nullptr
-               ? static_cast<WebviewState*>(g_object_get_data(G_OBJECT(webview), page_key))
-               : nullptr;
+    return env.page->directory->pages();
 }
 
 void reset(WebviewState& state) {
@@ -57,6 +33,24 @@ void reset(WebviewState& state) {
     // Decodes still running for the old document release nothing into the new one.
     ++state.document;
     state.image_bytes_reserved = 0;
+}
+
+void detach(WebviewState& state) {
+    if (state.window != nullptr) {
+        g_signal_handlers_disconnect_by_data(state.window, &state);
+    }
+    // The widgets go with the window; only the pointers to them are dropped here.
+    state.menubar = nullptr;
+    state.popup.reset();
+    state.window_menu = 0;
+    state.listeners.clear();
+    state.resources.clear();
+    ++state.document;
+    state.image_bytes_reserved = 0;
+    state.window = nullptr;
+    state.vbox = nullptr;
+    state.webview = nullptr;
+    state.input = nullptr;
 }
 
 std::uint64_t next_resource_id() {
@@ -77,9 +71,9 @@ bool is_application_event(std::string_view event) {
     return std::ranges::find(names, event) != names.end();
 }
 
-void deliver(WebKitWebView* webview, WebviewState& state, ListenerKind kind, std::string_view event,
+void deliver(WebviewState& state, ListenerKind kind, std::string_view event,
              const nlohmann::json& payload) {
-    if (webview == nullptr)
+    if (state.webview == nullptr)
         return;
     std::string script;
     for (const Listener& l : state.listeners) {
@@ -93,24 +87,13 @@ void deliver(WebKitWebView* webview, WebviewState& state, ListenerKind kind, std
     }
     if (script.empty())
         return;
-    webkit_web_view_evaluate_javascript(webview, script.c_str(), -1, nullptr, nullptr, nullptr,
-                                        nullptr, nullptr);
+    webkit_web_view_evaluate_javascript(state.webview, script.c_str(), -1, nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
 }
 
-void emit_application_event(GtkWindow* window, std::string_view event,
-                            const nlohmann::json& payload) {
-    if (window == nullptr)
-        return;
-    emit_to_page(static_cast<WebKitWebView*>(g_object_get_data(G_OBJECT(window), webview_key)),
-                 event, payload);
-}
-
-void emit_to_page(WebKitWebView* webview, std::string_view event, const nlohmann::json& payload) {
-    WebviewState* s = page_of(webview);
-    if (s == nullptr)
-        return;
-    deliver(webview, *s, ListenerKind::application, event, payload);
-    deliver(webview, *s, ListenerKind::event, event, payload);
+void emit_to_page(WebviewState& state, std::string_view event, const nlohmann::json& payload) {
+    deliver(state, ListenerKind::application, event, payload);
+    deliver(state, ListenerKind::event, event, payload);
 }
 
 }  // namespace korvalun::shell::stdapi

@@ -12,7 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/gobject_ptr.h"
+#include "shell/core/user_input.h"
+#include "shell/platform/gobject_ptr.h"
 #include "shell/stdapi/stdapi.h"
 
 // What pages hold in the shell: per webview, its event listeners and its native resources
@@ -49,11 +50,40 @@ struct Listener {
     ListenerKind kind;
 };
 
+struct WebviewState;
+
+// The pages of the application, for events delivered to all of them; the application
+// provides it.
+class PageDirectory {
+  public:
+    PageDirectory() = default;
+    PageDirectory(const PageDirectory&) = delete;
+    PageDirectory& operator=(const PageDirectory&) = delete;
+    virtual ~PageDirectory() = default;
+    [[nodiscard]] virtual std::vector<WebviewState*> pages() const = 0;
+};
+
+// Where a window was and how large it was: the last geometry reported to the page, and what
+// a maximise done by the shell itself goes back to.
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
 struct WebviewState {
     std::string window_label;
     std::string webview_label;
+    // The window's widgets and records, set by the window when it is built and cleared when
+    // it goes (see detach); all null for a page without a window.
     GtkWindow* window = nullptr;
     GtkBox* vbox = nullptr;
+    WebKitWebView* webview = nullptr;
+    const UserInput* input = nullptr;
+    const PageDirectory* directory = nullptr;
+    // The window's own, not the document's: a new document keeps them.
+    bool window_watched = false;
+    Geometry reported;
+    std::optional<Geometry> restore;  // a maximise the shell did itself, without a window manager
+
     std::map<std::uint64_t, Resource> resources;
     std::vector<Listener> listeners;
     GObjectPtr<GtkWidget> popup;     // the pop-up menu last shown
@@ -72,45 +102,34 @@ struct WebviewState {
 // The state of the calling document. It belongs to the window that shows the page (one
 // per webview), so there is no table of pages to look it up in.
 WebviewState& state_of(Env& env);
-// A page and the webview that shows it (null for a call without a window).
-struct PageRef {
-    WebKitWebView* webview;
-    WebviewState& state;
-};
 // Every page of the caller's application, for delivering events to all of them; just the
 // caller's own for a call without a window.
-std::vector<PageRef> all_states(Env& env);
-// Ties a window's page state to its window and webview, so that the toolkit's signals
-// (window changes, menu activation) reach it; done once when the window is built.
-void attach_page(WebviewState& state, GtkWindow* window, WebKitWebView* webview);
-// The page state tied to a webview, or null.
-WebviewState* page_of(WebKitWebView* webview);
+std::vector<WebviewState*> all_states(Env& env);
 // Drops everything a document held: listeners, resources, the menus it shows.
 void reset(WebviewState& state);
+// The window is going: what the page held goes, the signals that reach the state are taken
+// off the window, and the pointers to its widgets are dropped.
+void detach(WebviewState& state);
 
 // Resource ids are never reused within the process, so a stale id cannot reach a new object.
 std::uint64_t next_resource_id();
 // The resource with this id; the error text names an unknown id.
 Result<Resource*> find_resource(WebviewState& state, std::uint64_t id);
 
-// Delivers an event to the page's listeners of that name and kind, in one webview.
-void deliver(WebKitWebView* webview, WebviewState& state, ListenerKind kind, std::string_view event,
+// Delivers an event to the page's listeners of that name and kind.
+void deliver(WebviewState& state, ListenerKind kind, std::string_view event,
              const nlohmann::json& payload);
-// Events the shell itself raises (menu activation, window changes): to the application and
-// event listeners of every webview in the given window.
-void emit_application_event(GtkWindow* window, std::string_view event,
-                            const nlohmann::json& payload);
-
-// Events the shell raises for one webview's page (a menu item it built was activated).
-void emit_to_page(WebKitWebView* webview, std::string_view event, const nlohmann::json& payload);
+// Events the shell itself raises for a page (menu activation, window changes): to its
+// application and event listeners.
+void emit_to_page(WebviewState& state, std::string_view event, const nlohmann::json& payload);
 
 // The menu view: the GTK widgets made from the model. The window menu bar is rebuilt once in
 // the main-loop turn after changes to a menu, however many came; pop-ups are made afresh
 // each time they are shown.
-void refresh_window_menu(WebKitWebView* webview, WebviewState& state);
-Result<void> show_popup(WebKitWebView* webview, WebviewState& s, std::uint64_t id,
-                        std::optional<int> x, std::optional<int> y);
-Result<void> show_window_menu(WebKitWebView* webview, WebviewState& state, std::uint64_t menu);
+void refresh_window_menu(WebviewState& state);
+Result<void> show_popup(WebviewState& s, std::uint64_t id, std::optional<int> x,
+                        std::optional<int> y);
+Result<void> show_window_menu(WebviewState& state, std::uint64_t menu);
 // Takes a menu node out of the model (out of its parent, its children out of it) before its
 // resource is dropped.
 void detach_menu_node(WebviewState& state, std::uint64_t id);
@@ -120,7 +139,7 @@ Result<nlohmann::json> add_listener(Env& env, const nlohmann::json& args, Listen
 Result<nlohmann::json> remove_listener(Env& env, const nlohmann::json& args, ListenerKind kind);
 
 // Starts raising the window's application events (focus, move, resize); once per window.
-void watch_window(GtkWindow* window, const std::string& label);
+void watch_window(WebviewState& state);
 
 // Application events a page may listen to with app.listen; pages cannot emit these names.
 [[nodiscard]] bool is_application_event(std::string_view event);

@@ -6,12 +6,9 @@
 
 #include <string>
 
-#include "shell/context.h"
-#include "shell/shell.h"
-
-namespace korvalun::shell {
-class ShellApplication;
-}
+#include "shell/bridge/call.h"
+#include "shell/core/application.h"
+#include "shell/core/context.h"
 
 namespace korvalun::shell::stdapi {
 
@@ -30,8 +27,6 @@ struct Env {
     GtkBox* vbox = nullptr;
     // What the calling document holds; never null.
     WebviewState* page = nullptr;
-    // The application whose windows the events reach; null for a call without a window.
-    ShellApplication* app = nullptr;
 };
 
 }  // namespace korvalun::shell::stdapi

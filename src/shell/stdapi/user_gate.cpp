@@ -1,6 +1,6 @@
 #include "shell/stdapi/user_gate.h"
 
-#include "shell/user_input.h"
+#include "shell/stdapi/state.h"
 
 namespace korvalun::shell::stdapi {
 namespace {
@@ -20,7 +20,7 @@ Result<void> require_focus(Env& env) {
 }
 
 Result<void> require_user_press(Env& env) {
-    const UserInput* input = user_input(env.webview);
+    const UserInput* input = env.page->input;
     if (input == nullptr || !input->handling_press(g_get_monotonic_time(), press_window_us)) {
         return error("refused: the page is not handling the user's click or key press");
     }

@@ -21,9 +21,9 @@ Result<WebKitWebView*> webview_arg(Env& env, const nlohmann::json& args) {
 Answer list(Env& env, const nlohmann::json& /*args*/) {
     state_of(env);
     nlohmann::json out = nlohmann::json::array();
-    for (const auto& [webview, s] : all_states(env)) {
-        if (webview != nullptr) {
-            out.push_back({{"label", s.webview_label}, {"window", s.window_label}});
+    for (const WebviewState* s : all_states(env)) {
+        if (s->webview != nullptr) {
+            out.push_back({{"label", s->webview_label}, {"window", s->window_label}});
         }
     }
     return out;

@@ -5,21 +5,13 @@ namespace korvalun::shell::stdapi {
 
 namespace {
 
-constexpr const char* watch_key = "korvalun-stdapi-watch";
-
-// The last geometry reported, so that a configure event that changes nothing raises nothing.
-struct Watch {
-    std::string label;
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
 void on_active(GObject* object, GParamSpec* /*property*/, gpointer data) noexcept {
     try {
-        auto* w = static_cast<Watch*>(data);
+        auto& page = *static_cast<WebviewState*>(data);
         GtkWindow* window = GTK_WINDOW(object);
-        emit_application_event(
-            window, "window.focus_changed",
-            {{"window", w->label}, {"focused", gtk_window_is_active(window) != 0}});
+        emit_to_page(
+            page, "window.focus_changed",
+            {{"window", page.window_label}, {"focused", gtk_window_is_active(window) != 0}});
     } catch (...) {
         // Dropped: an event that cannot be built must not take the window down.
     }
@@ -27,42 +19,39 @@ void on_active(GObject* object, GParamSpec* /*property*/, gpointer data) noexcep
 
 gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer data) noexcept {
     try {
-        auto* w = static_cast<Watch*>(data);
+        auto& page = *static_cast<WebviewState*>(data);
+        // The last geometry reported: a configure event that changes nothing raises nothing.
+        Geometry& last = page.reported;
         GtkWindow* window = GTK_WINDOW(widget);
-        if (event->x != w->x || event->y != w->y) {
-            w->x = event->x;
-            w->y = event->y;
-            emit_application_event(window, "window.moved",
-                                   {{"window", w->label}, {"position", point(w->x, w->y)}});
+        if (event->x != last.x || event->y != last.y) {
+            last.x = event->x;
+            last.y = event->y;
+            emit_to_page(page, "window.moved",
+                         {{"window", page.window_label}, {"position", point(last.x, last.y)}});
         }
-        if (event->width != w->width || event->height != w->height) {
-            w->width = event->width;
-            w->height = event->height;
+        if (event->width != last.width || event->height != last.height) {
+            last.width = event->width;
+            last.height = event->height;
             int width = 0;
             int height = 0;
             gtk_window_get_size(window, &width, &height);
-            emit_application_event(window, "window.resized",
-                                   {{"window", w->label}, {"size", extent(width, height)}});
+            emit_to_page(page, "window.resized",
+                         {{"window", page.window_label}, {"size", extent(width, height)}});
         }
     } catch (...) {
     }
     return FALSE;  // the window handles the event as usual
 }
 
-void free_watch(gpointer data) noexcept {
-    delete static_cast<Watch*>(data);
-}
-
 }  // namespace
 
-void watch_window(GtkWindow* window, const std::string& label) {
-    if (g_object_get_data(G_OBJECT(window), watch_key) != nullptr)
+void watch_window(WebviewState& state) {
+    if (state.window == nullptr || state.window_watched)
         return;
-    auto* w = new Watch{label};
-    // The window owns the watch: both go together, and so do the signal connections.
-    g_object_set_data_full(G_OBJECT(window), watch_key, w, free_watch);
-    g_signal_connect(window, "notify::is-active", G_CALLBACK(on_active), w);
-    g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), w);
+    state.window_watched = true;
+    // Taken off the window with everything else of the page's when the window goes (detach).
+    g_signal_connect(state.window, "notify::is-active", G_CALLBACK(on_active), &state);
+    g_signal_connect(state.window, "configure-event", G_CALLBACK(on_configure), &state);
 }
 
 }  // namespace korvalun::shell::stdapi

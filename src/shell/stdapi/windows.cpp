@@ -68,12 +68,8 @@ Answer on_window(Env& env, const nlohmann::json& args) {
 
 // Maximising is the window manager's work. An X session without one (a kiosk, a bare X
 // server) ignores the request, so there the shell does it itself: the window takes its
-// monitor's work area and goes back to where it was on the next toggle.
-constexpr const char* restore_key = "korvalun-stdapi-restore";
-
-struct Restore {
-    int x, y, width, height;
-};
+// monitor's work area and goes back to where it was on the next toggle (the page state's
+// `restore`).
 
 bool window_manager_maximizes(GtkWindow* w) {
 #ifdef GDK_WINDOWING_X11
@@ -88,18 +84,14 @@ bool window_manager_maximizes(GtkWindow* w) {
     return true;
 }
 
-bool maximized_by_us(GtkWindow* w) {
-    return g_object_get_data(G_OBJECT(w), restore_key) != nullptr;
-}
-
-void free_restore(gpointer data) noexcept {
-    delete static_cast<Restore*>(data);
+bool maximized_by_us(const Env& env) {
+    return env.page->restore.has_value();
 }
 
 template <GdkWindowState flag>
 Answer has_state(Env& env, const nlohmann::json& args) {
     auto* g = TRY(gdk_window_arg(env, args));
-    if (flag == GDK_WINDOW_STATE_MAXIMIZED && maximized_by_us(env.window))
+    if (flag == GDK_WINDOW_STATE_MAXIMIZED && maximized_by_us(env))
         return true;
     return (gdk_window_get_state(g) & flag) != 0;
 }
@@ -261,19 +253,20 @@ Answer toggle_maximize(Env& env, const nlohmann::json& args) {
         return error("the window cannot be maximised");
     if (!window_manager_maximizes(w)) {
         GtkWindow* win = w;
-        if (auto* r = static_cast<Restore*>(g_object_get_data(G_OBJECT(win), restore_key))) {
-            gtk_window_move(win, r->x, r->y);
-            gtk_window_resize(win, r->width, r->height);
-            g_object_set_data(G_OBJECT(win), restore_key, nullptr);
+        std::optional<Geometry>& restore = env.page->restore;
+        if (restore) {
+            gtk_window_move(win, restore->x, restore->y);
+            gtk_window_resize(win, restore->width, restore->height);
+            restore.reset();
             return nullptr;
         }
         GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(win));
         if (g == nullptr)
             return error("the window is not shown yet");
-        auto* r = new Restore{};
-        gtk_window_get_position(win, &r->x, &r->y);
-        gtk_window_get_size(win, &r->width, &r->height);
-        g_object_set_data_full(G_OBJECT(win), restore_key, r, free_restore);
+        Geometry before;
+        gtk_window_get_position(win, &before.x, &before.y);
+        gtk_window_get_size(win, &before.width, &before.height);
+        restore = before;
         GdkRectangle area;
         gdk_monitor_get_workarea(gdk_display_get_monitor_at_window(gdk_window_get_display(g), g),
                                  &area);

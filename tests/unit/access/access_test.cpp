@@ -5,8 +5,8 @@
 #include <string>
 
 #include "config/config.h"
-#include "shell/access.h"
-#include "shell/std_commands.h"
+#include "shell/core/access.h"
+#include "shell/stdapi/std_commands.h"
 #include "storage_info/storage_info.h"
 
 namespace {

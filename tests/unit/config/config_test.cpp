@@ -2,7 +2,7 @@
 
 #include "config/build_config.h"
 #include "config/config.h"
-#include "shell/std_commands.h"
+#include "shell/stdapi/std_commands.h"
 
 namespace korvalun::config {
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/opener.h"
+#include "shell/platform/opener.h"
 
 #include <glib.h>
 #include <gtest/gtest.h>

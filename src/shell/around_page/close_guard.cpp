@@ -1,0 +1,58 @@
+#include "shell/around_page/close_guard.h"
+
+namespace korvalun::shell {
+namespace {
+
+gboolean on_delete(GtkWidget* /*window*/, GdkEvent* /*event*/, gpointer self) noexcept {
+    static_cast<CloseGuard*>(self)->request_close();
+    return TRUE;  // the page decides first; close_now destroys the window when it may go
+}
+
+void on_page_close(WebKitWebView* /*view*/, gpointer self) noexcept {
+    static_cast<CloseGuard*>(self)->close_now();
+}
+
+void on_close_action(GSimpleAction* /*action*/, GVariant* /*parameter*/, gpointer self) noexcept {
+    static_cast<CloseGuard*>(self)->request_close();
+}
+
+}  // namespace
+
+CloseGuard::CloseGuard(GtkApplication* app, GtkWindow* window, WebKitWebView* view)
+    : m_window(window), m_view(view) {
+    g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
+    g_signal_connect(view, "close", G_CALLBACK(on_page_close), this);
+    // There is one window, so closing it and quitting are the same request.
+    const GActionEntry window_actions[] = {
+        {"close", on_close_action, nullptr, nullptr, nullptr, {}}};
+    g_action_map_add_action_entries(G_ACTION_MAP(window), window_actions, 1, this);
+    const GActionEntry app_actions[] = {{"quit", on_close_action, nullptr, nullptr, nullptr, {}}};
+    g_action_map_add_action_entries(G_ACTION_MAP(app), app_actions, 1, this);
+    const char* close_keys[] = {"<Control>w", nullptr};
+    const char* quit_keys[] = {"<Control>q", nullptr};
+    gtk_application_set_accels_for_action(app, "win.close", close_keys);
+    gtk_application_set_accels_for_action(app, "app.quit", quit_keys);
+}
+
+CloseGuard::~CloseGuard() {
+    g_signal_handlers_disconnect_by_data(m_window, this);
+    g_signal_handlers_disconnect_by_data(m_view, this);
+}
+
+void CloseGuard::request_close() {
+    const gint64 now = g_get_monotonic_time();
+    if (m_asked_us != 0 && now - m_asked_us < close_insist_window_us) {
+        close_now();
+        return;
+    }
+    m_asked_us = now;
+    // The engine runs the page's beforeunload handler; if it lets the page go, or the user
+    // chooses to leave in the engine's dialog, the webview emits "close".
+    webkit_web_view_try_close(m_view);
+}
+
+void CloseGuard::close_now() {
+    gtk_widget_destroy(GTK_WIDGET(m_window));
+}
+
+}  // namespace korvalun::shell

@@ -1,0 +1,30 @@
+#pragma once
+
+// Records the user's presses on the webview, as the display server delivered them.
+#include <webkit2/webkit2.h>
+
+#include "shell/around_page/page_observer.h"
+#include "shell/core/user_input.h"
+
+namespace korvalun::shell {
+
+class InputWatch final : public PageObserver {
+  public:
+    // Starts recording the presses on the view, and lets the page open the print dialog only
+    // at a press.
+    explicit InputWatch(WebKitWebView* view);
+    ~InputWatch() override;
+
+    [[nodiscard]] UserInput& record() { return m_record; }
+    [[nodiscard]] const UserInput& record() const { return m_record; }
+    // Who started the navigation of the action (and uses up the press it counted against).
+    [[nodiscard]] Initiator initiator_of(WebKitNavigationAction* action);
+
+    void on_committed() override;
+
+  private:
+    WebKitWebView* m_view;
+    UserInput m_record;
+};
+
+}  // namespace korvalun::shell

@@ -1,0 +1,228 @@
+#include "shell/around_page/permissions.h"
+
+#include "shell/core/origin.h"
+#include "shell/core/permission_policy.h"
+#include "support/log.h"
+
+namespace korvalun::shell {
+namespace {
+
+constexpr std::string_view log_target = "app_lib";
+
+Permissions* self_of(gpointer data) {
+    return static_cast<Permissions*>(data);
+}
+
+std::string origin_of(const char* uri) {
+    if (uri == nullptr) {
+        return {};
+    }
+    WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri(uri);
+    if (origin == nullptr) {
+        return {};
+    }
+    g_autofree char* text = webkit_security_origin_to_string(origin);
+    webkit_security_origin_unref(origin);
+    return text != nullptr ? text : "";
+}
+
+std::optional<Feature> feature_of(WebKitPermissionRequest* request) {
+    if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) {
+        return Feature::notifications;
+    }
+    if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)) {
+        return Feature::geolocation;
+    }
+    if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) {
+        return Feature::clipboard_read;
+    }
+    if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+        auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+        return media_feature(webkit_user_media_permission_is_for_audio_device(media) != FALSE,
+                             webkit_user_media_permission_is_for_video_device(media) != FALSE,
+                             webkit_user_media_permission_is_for_display_device(media) != FALSE);
+    }
+    return std::nullopt;
+}
+
+gboolean on_request(WebKitWebView* /*view*/, WebKitPermissionRequest* request,
+                    gpointer self) noexcept {
+    try {
+        self_of(self)->handle_request(request);
+    } catch (...) {
+        webkit_permission_request_deny(request);
+    }
+    return TRUE;
+}
+
+gboolean on_query(WebKitWebView* /*view*/, WebKitPermissionStateQuery* query,
+                  gpointer self) noexcept {
+    try {
+        return self_of(self)->handle_query(query) ? TRUE : FALSE;
+    } catch (...) {
+        return FALSE;
+    }
+}
+
+void on_initialize(WebKitWebContext* /*context*/, gpointer self) noexcept {
+    self_of(self)->initialize_notifications();
+}
+
+// One open question: the request stays referenced until the user answers.
+struct Question {
+    Permissions* permissions;
+    WebKitPermissionRequest* request;
+    Feature feature;
+};
+
+void on_response(GtkDialog* dialog, int response, gpointer data) noexcept {
+    auto* question = static_cast<Question*>(data);
+    const Answer answer = response == GTK_RESPONSE_ACCEPT ? Answer::granted : Answer::denied;
+    try {
+        // Closing the dialog without choosing decides nothing for later.
+        if (response == GTK_RESPONSE_ACCEPT || response == GTK_RESPONSE_REJECT) {
+            question->permissions->answer(question->request, question->feature, answer);
+        } else {
+            webkit_permission_request_deny(question->request);
+        }
+    } catch (...) {
+        webkit_permission_request_deny(question->request);
+    }
+    g_object_unref(question->request);
+    delete question;
+    gtk_widget_destroy(GTK_WIDGET(dialog));
+}
+
+}  // namespace
+
+Permissions::Permissions(GtkApplication* app, GtkWindow* window, WebKitWebView* view,
+                         WebKitWebContext* context, std::optional<std::string> data_dir,
+                         const url::Url& hosted)
+    : m_app(app),
+      m_window(window),
+      m_view(view),
+      m_context(context),
+      m_hosted(hosted),
+      m_origin(origin_of(hosted.href().c_str())),
+      m_host(hosted.hostname()) {
+    if (data_dir) {
+        m_file = *data_dir + "/" + std::string(permissions_file_name);
+        g_autofree char* text = nullptr;
+        gsize length = 0;
+        if (g_file_get_contents(m_file->c_str(), &text, &length, nullptr) != FALSE) {
+            m_store = PermissionStore::parse(std::string_view(text, length));
+        }
+    }
+    g_signal_connect(view, "permission-request", G_CALLBACK(on_request), this);
+    g_signal_connect(view, "query-permission-state", G_CALLBACK(on_query), this);
+    g_signal_connect(context, "initialize-notification-permissions", G_CALLBACK(on_initialize),
+                     this);
+}
+
+Permissions::~Permissions() {
+    g_signal_handlers_disconnect_by_data(m_view, this);
+    g_signal_handlers_disconnect_by_data(m_context, this);
+}
+
+bool Permissions::from_trusted_page() const {
+    const char* uri = webkit_web_view_get_uri(m_view);
+    return !m_origin.empty() && uri != nullptr && is_hosted_origin(uri, m_hosted);
+}
+
+void Permissions::handle_request(WebKitPermissionRequest* request) {
+    const auto feature = feature_of(request);
+    switch (decide_permission(feature, from_trusted_page(), m_store, m_origin)) {
+        case PermissionDecision::allow:
+            webkit_permission_request_allow(request);
+            return;
+        case PermissionDecision::deny:
+            webkit_permission_request_deny(request);
+            return;
+        case PermissionDecision::ask:
+            ask(request, *feature);
+            return;
+    }
+}
+
+void Permissions::ask(WebKitPermissionRequest* request, Feature feature) {
+    GtkWidget* dialog = gtk_message_dialog_new(
+        m_window, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+        GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "Allow %s to %s?", m_host.c_str(),
+        std::string(feature_question(feature)).c_str());
+    gtk_message_dialog_format_secondary_text(
+        GTK_MESSAGE_DIALOG(dialog),
+        "KorvaLUN remembers your answer for %s. Deleting KorvaLUN's data folder forgets it.",
+        m_host.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), "Permission request");
+    gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Deny", GTK_RESPONSE_REJECT, "_Allow",
+                           GTK_RESPONSE_ACCEPT, nullptr);
+    // Nothing is allowed by a key pressed without looking.
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
+    auto* question = new Question{this, WEBKIT_PERMISSION_REQUEST(g_object_ref(request)), feature};
+    g_signal_connect(dialog, "response", G_CALLBACK(on_response), question);
+    gtk_widget_show_all(dialog);
+}
+
+void Permissions::answer(WebKitPermissionRequest* request, Feature feature, Answer answer) {
+    m_store.remember(m_origin, feature, answer);
+    save();
+    if (answer == Answer::granted) {
+        webkit_permission_request_allow(request);
+    } else {
+        webkit_permission_request_deny(request);
+    }
+}
+
+void Permissions::save() const {
+    if (!m_file) {
+        return;
+    }
+    const std::string text = m_store.serialize();
+    g_autoptr(GError) error = nullptr;
+    if (g_file_set_contents_full(m_file->c_str(), text.c_str(), static_cast<gssize>(text.size()),
+                                 G_FILE_SET_CONTENTS_CONSISTENT, 0600, &error) == FALSE) {
+        log::warn(log_target, std::string("could not keep the permission answer: ") +
+                                  (error != nullptr ? error->message : "unknown error"));
+    }
+}
+
+bool Permissions::handle_query(WebKitPermissionStateQuery* query) {
+    const char* name = webkit_permission_state_query_get_name(query);
+    const auto feature = name != nullptr ? queried_feature(name) : std::nullopt;
+    if (!feature) {
+        return false;  // the engine's own answer
+    }
+    WebKitSecurityOrigin* origin = webkit_permission_state_query_get_security_origin(query);
+    g_autofree char* text = origin != nullptr ? webkit_security_origin_to_string(origin) : nullptr;
+    const bool for_hosted = text != nullptr && is_hosted_origin(text, m_hosted);
+    switch (permission_state(*feature, for_hosted, from_trusted_page(), m_store, m_origin)) {
+        case PermissionState::prompt:
+            webkit_permission_state_query_finish(query, WEBKIT_PERMISSION_STATE_PROMPT);
+            break;
+        case PermissionState::granted:
+            webkit_permission_state_query_finish(query, WEBKIT_PERMISSION_STATE_GRANTED);
+            break;
+        case PermissionState::denied:
+            webkit_permission_state_query_finish(query, WEBKIT_PERMISSION_STATE_DENIED);
+            break;
+    }
+    return true;
+}
+
+void Permissions::initialize_notifications() {
+    WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri(m_origin.c_str());
+    if (origin == nullptr) {
+        return;
+    }
+    GList* list = g_list_append(nullptr, origin);
+    const auto known = m_store.answer(m_origin, Feature::notifications);
+    if (known) {
+        webkit_web_context_initialize_notification_permissions(
+            m_context, *known == Answer::granted ? list : nullptr,
+            *known == Answer::denied ? list : nullptr);
+    }
+    g_list_free(list);
+    webkit_security_origin_unref(origin);
+}
+
+}  // namespace korvalun::shell

@@ -1,0 +1,54 @@
+#pragma once
+
+// Permission requests of the hosted pages are the user's to answer: a small dialog names the
+// feature and the host, the answer is remembered for the hosted origin, and requests from
+// anything but a page of the hosted origin are denied without asking.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "shell/core/permission_store.h"
+#include "url/url.h"
+
+namespace korvalun::shell {
+
+// The answers' file in the web data folder.
+inline constexpr std::string_view permissions_file_name = "permissions.json";
+
+class Permissions {
+  public:
+    // data_dir: the web data folder (no answers are kept without one); hosted: the start
+    // address, whose origin is the only one that may be asked for.
+    Permissions(GtkApplication* app, GtkWindow* window, WebKitWebView* view,
+                WebKitWebContext* context, std::optional<std::string> data_dir,
+                const url::Url& hosted);
+    ~Permissions();
+    Permissions(const Permissions&) = delete;
+    Permissions& operator=(const Permissions&) = delete;
+
+    void handle_request(WebKitPermissionRequest* request);
+    [[nodiscard]] bool handle_query(WebKitPermissionStateQuery* query);
+    void initialize_notifications();
+    void answer(WebKitPermissionRequest* request, Feature feature, Answer answer);
+
+  private:
+    [[nodiscard]] bool from_trusted_page() const;
+    void ask(WebKitPermissionRequest* request, Feature feature);
+    void save() const;
+
+    GtkApplication* m_app;
+    GtkWindow* m_window;
+    WebKitWebView* m_view;
+    WebKitWebContext* m_context;
+    std::optional<std::string> m_file;
+    url::Url m_hosted;
+    std::string m_origin;  // the hosted origin, serialized as the engine does: the store's key
+    std::string m_host;
+    PermissionStore m_store;
+};
+
+}  // namespace korvalun::shell

@@ -1,0 +1,157 @@
+#include "shell/bridge/script_message.h"
+
+#include <string_view>
+
+#include "shell/bridge/call_state.h"
+#include "shell/core/bridge_message.h"
+#include "shell/platform/gobject_ptr.h"
+#include "shell/platform/tasks.h"
+
+namespace korvalun::shell {
+namespace {
+
+bool same_key(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    unsigned char diff = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    }
+    return diff == 0;
+}
+
+// Turns what a page posted into a message, or the text its promise rejects with. The shell's
+// own page object posts the request as JSON text, read here by the one decoder with its one
+// set of limits. Anything else was posted by a script without that object (a frame, a page
+// calling the handler by hand) and so without the key: it is only looked at far enough to
+// name the command in the refusal, and never decoded further.
+Result<BridgeMessage> decode(JSCValue* value) {
+    if (value != nullptr && jsc_value_is_string(value)) {
+        g_autofree char* text = jsc_value_to_string(value);
+        return decode_bridge_message(text != nullptr ? text : "");
+    }
+    if (value == nullptr || !jsc_value_is_object(value) || jsc_value_is_array(value)) {
+        return fail("invalid bridge message: expected an object");
+    }
+    g_autoptr(JSCValue) command = jsc_value_object_get_property(value, "command");
+    if (command == nullptr || !jsc_value_is_string(command)) {
+        return fail("invalid bridge message: the command name must be a string");
+    }
+    g_autofree char* name = jsc_value_to_string(command);
+    BridgeMessage unkeyed;
+    unkeyed.command = name != nullptr ? name : "";
+    return unkeyed;
+}
+
+void send_reply_text(WebKitScriptMessageReply* reply, JSCContext* js, const std::string& text) {
+    // Sent as text and parsed by the page's object: the engine carries an object across to
+    // the page as an unordered dictionary, and the report's members must keep their order.
+    // The engine's own error reply would reach the page as an Error object, never as the
+    // plain text every rejection must be; so a reply without a script context of its own
+    // borrows the shell's, made once.
+    if (js == nullptr) {
+        static JSCContext* const fallback = jsc_context_new();
+        js = fallback;
+    }
+    g_autoptr(JSCValue) value = jsc_value_new_string(js, text.c_str());
+    webkit_script_message_reply_return_value(reply, value);
+}
+
+// The engine's reply object and the script context belong to the interface thread: they
+// are used there, and their last reference goes there too.
+struct Reply {
+    WebKitScriptMessageReply* reply;
+    GObjectPtr<JSCContext> js;
+    Reply(WebKitScriptMessageReply* r, JSCContext* context)
+        : reply(webkit_script_message_reply_ref(r)), js(GObjectPtr<JSCContext>::ref(context)) {}
+    Reply(const Reply&) = delete;
+    Reply& operator=(const Reply&) = delete;
+    ~Reply() { webkit_script_message_reply_unref(reply); }
+};
+
+AnswerSink reply_sink(WebKitScriptMessageReply* reply, JSCContext* js) {
+    std::shared_ptr<Reply> r(new Reply(reply, js), [](Reply* p) {
+        if (tasks::on_interface_thread()) {
+            delete p;
+        } else {
+            tasks::post_to_main([p] { delete p; });
+        }
+    });
+    return [r](std::string text) {
+        if (tasks::on_interface_thread()) {
+            send_reply_text(r->reply, r->js.get(), text);
+            return;
+        }
+        tasks::post_to_main(
+            [r, t = std::move(text)] { send_reply_text(r->reply, r->js.get(), t); });
+    };
+}
+
+}  // namespace
+
+std::string not_found_text(std::string_view command) {
+    return "Command " + std::string(command) + " not found";
+}
+
+namespace {
+
+void dispatch(const CommandRouter& router, const CallOrigin& origin, JSCValue* value, Call call) {
+    auto message = decode(value);
+    if (!message) {
+        call.reject(message.error().message);
+        return;
+    }
+    auto page = origin.window.webview_url();
+    const bool keyed = same_key(message->key, router.bridge_key());
+    // A frame without the key, or a page the shell cannot place, is refused like any call
+    // the access list refuses.
+    if (!keyed || !page ||
+        !router.access_allowed(
+            AccessRequest{message->command, origin.label, origin.label, *page})) {
+        call.reject(refusal_text(message->command));
+        return;
+    }
+    const CommandRow* row = router.find_command(message->command);
+    if (row == nullptr || row->handler == nullptr) {
+        call.reject(not_found_text(message->command));
+        return;
+    }
+    Call::State& s = call.state();
+    s.command = std::move(message->command);
+    s.args = std::move(message->args);
+    s.window_label = origin.label;
+    s.webview_label = origin.label;
+    s.context = &origin.context;
+    s.app = &origin.app;
+    s.window = &origin.window;
+    s.page = &origin.page;
+    s.page_at_arrival = std::move(*page);
+    row->handler(std::move(call));
+}
+
+}  // namespace
+
+void handle_script_message(const CommandRouter& router, const CallOrigin& origin, JSCValue* value,
+                           WebKitScriptMessageReply* reply) noexcept {
+    std::shared_ptr<Call::State> state;
+    try {
+        state = std::make_shared<Call::State>();
+        state->sink = reply_sink(reply, value != nullptr ? jsc_value_get_context(value) : nullptr);
+    } catch (...) {
+        // Not even the call could be made: answer here, still with a plain text.
+        try {
+            send_reply_text(reply, nullptr, R"({"error":"internal error","ok":false})");
+        } catch (...) {
+        }
+        return;
+    }
+    // From here on the call answers the page exactly once, also if anything below throws:
+    // a call dropped unanswered settles with a text of its own.
+    try {
+        dispatch(router, origin, value, Call(std::move(state)));
+    } catch (...) {
+    }
+}
+
+}  // namespace korvalun::shell

@@ -1,0 +1,143 @@
+#include "shell/core/load_failure.h"
+
+namespace korvalun::shell {
+namespace {
+
+struct Wording {
+    const char* heading;  // with %s for the host where it says one
+    const char* body;
+};
+
+Wording wording(FailureKind kind) {
+    switch (kind) {
+        case FailureKind::offline:
+            return {"No network connection",
+                    "KorvaLUN could not reach %s because this computer is not connected to a "
+                    "network. Check the Wi-Fi or the network cable."};
+        case FailureKind::name_not_found:
+            return {"Cannot find %s",
+                    "The address %s could not be looked up. The network may be down, or it may "
+                    "want you to sign in first, as many public and venue networks do: open a "
+                    "web browser to sign in."};
+        case FailureKind::refused:
+            return {"%s is not answering",
+                    "The server %s refused the connection. It may be down or restarting. Your "
+                    "data on this computer is safe."};
+        case FailureKind::reset:
+            return {"The connection to %s was lost",
+                    "The connection to %s broke off before the page arrived. The network may be "
+                    "unstable."};
+        case FailureKind::proxy:
+            return {"The proxy server is not working",
+                    "KorvaLUN could not reach %s through the proxy server set on this computer. "
+                    "Check the proxy settings, or ask whoever runs this network."};
+        case FailureKind::timed_out:
+            return {"%s is taking too long",
+                    "The server %s did not answer within 30 seconds. It may be very busy, or "
+                    "the network may be very slow."};
+        case FailureKind::server_error:
+            return {"%s is having a problem",
+                    "The server %s answered with an error and no page. This is usually brief."};
+        case FailureKind::unreadable:
+            return {"The answer from %s could not be read",
+                    "What %s sent back was not a page KorvaLUN could show. The server or "
+                    "something on the network between may be faulty."};
+        case FailureKind::certificate:
+            return {"The connection to %s is not secure",
+                    "The certificate that %s presented could not be verified, so KorvaLUN did "
+                    "not open the page. This happens when the computer's date and time are "
+                    "wrong, or when the network you are on (a venue, hotel or workplace Wi-Fi) "
+                    "intercepts secure connections. Check the clock, try another network, then "
+                    "press Try again."};
+        case FailureKind::process_gone:
+            return {"The page stopped working",
+                    "The page from %s stopped unexpectedly twice in a row. Press Try again to "
+                    "load it once more."};
+        case FailureKind::other:
+            break;
+    }
+    return {"The page could not be loaded",
+            "KorvaLUN could not load the page from %s. Check the network connection."};
+}
+
+std::string fill(const char* text, std::string_view host) {
+    std::string out(text);
+    if (const auto at = out.find("%s"); at != std::string::npos) {
+        out.replace(at, 2, host);
+    }
+    return out;
+}
+
+FailureKind classify_io(LoadError::Io io) {
+    switch (io) {
+        case LoadError::Io::refused:
+            return FailureKind::refused;
+        case LoadError::Io::network_unreachable:
+        case LoadError::Io::host_unreachable:
+            return FailureKind::offline;
+        case LoadError::Io::timed_out:
+            return FailureKind::timed_out;
+        case LoadError::Io::connection_closed:
+        case LoadError::Io::partial_input:
+            return FailureKind::reset;
+        case LoadError::Io::proxy:
+            return FailureKind::proxy;
+        case LoadError::Io::invalid_data:
+            return FailureKind::unreadable;
+        case LoadError::Io::other:
+            break;
+    }
+    return FailureKind::other;
+}
+
+}  // namespace
+
+FailureKind classify_failure(const LoadError& error, bool network_available) {
+    if (!network_available) {
+        return FailureKind::offline;
+    }
+    switch (error.domain) {
+        case LoadError::Domain::resolver:
+            return FailureKind::name_not_found;
+        case LoadError::Domain::tls:
+            return FailureKind::certificate;
+        case LoadError::Domain::io:
+            return classify_io(error.io);
+        case LoadError::Domain::http_library:
+            // The HTTP library's own errors are about what came back: a broken or unparsable
+            // answer.
+            return FailureKind::unreadable;
+        case LoadError::Domain::other:
+            break;
+    }
+    return FailureKind::other;
+}
+
+bool retries_by_itself(FailureKind kind) {
+    return kind != FailureKind::certificate && kind != FailureKind::process_gone;
+}
+
+FailureText failure_text(FailureKind kind, std::string_view host, bool will_retry) {
+    const Wording words = wording(kind);
+    FailureText text{fill(words.heading, host), fill(words.body, host)};
+    if (will_retry) {
+        text.body +=
+            "\n\nKorvaLUN will try again by itself as soon as the network is back, or you can "
+            "try again now.";
+    }
+    return text;
+}
+
+std::string failure_host(std::string_view uri, const url::Url& home) {
+    auto parsed = url::Url::parse(uri);
+    if (parsed && !parsed->hostname().empty()) {
+        return parsed->host();
+    }
+    return home.host();
+}
+
+bool is_empty_error_answer(unsigned status, std::optional<std::int64_t> declared_length) {
+    return status >= 400 && declared_length == 0;
+}
+
+}  // namespace korvalun::shell

@@ -1,0 +1,71 @@
+#pragma once
+
+// Why a main-frame load failed, and what the failure page says about it, as plain values:
+// the toolkit side reads the engine's error into LoadError and shows the text it is given.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "url/url.h"
+
+namespace korvalun::shell {
+
+enum class FailureKind {
+    offline,
+    name_not_found,
+    refused,
+    reset,
+    proxy,
+    timed_out,
+    server_error,
+    unreadable,
+    certificate,
+    process_gone,
+    other,
+};
+
+// The engine's error, as far as the failure page tells kinds apart.
+struct LoadError {
+    enum class Domain { resolver, tls, io, http_library, other };
+    enum class Io {
+        refused,
+        network_unreachable,
+        host_unreachable,
+        timed_out,
+        connection_closed,
+        partial_input,
+        proxy,
+        invalid_data,
+        other,
+    };
+    Domain domain = Domain::other;
+    Io io = Io::other;  // for the io domain
+};
+
+[[nodiscard]] FailureKind classify_failure(const LoadError& error, bool network_available);
+
+// Whether KorvaLUN tries a failure of this kind again by itself, on a timer and when the
+// network comes back; the others wait for the user.
+[[nodiscard]] bool retries_by_itself(FailureKind kind);
+
+struct FailureText {
+    std::string heading;
+    std::string body;
+};
+
+// Plain words, for people on festival and outreach networks: what happened, to which host,
+// and what they can do about it. `will_retry` adds that KorvaLUN tries again by itself.
+[[nodiscard]] FailureText failure_text(FailureKind kind, std::string_view host, bool will_retry);
+
+// The host the page names: the failed address's, or the hosted one's when it has none.
+[[nodiscard]] std::string failure_host(std::string_view uri, const url::Url& home);
+
+// An error status with nothing in it would leave a blank window: a failure of the server,
+// shown and tried again like one. Only an answer that declares it has no body
+// (Content-Length: 0) counts; one sent without a length may well have words of the server's
+// own in it, which are kept.
+[[nodiscard]] bool is_empty_error_answer(unsigned status,
+                                         std::optional<std::int64_t> declared_length);
+
+}  // namespace korvalun::shell

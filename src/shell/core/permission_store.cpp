@@ -1,0 +1,115 @@
+#include "shell/core/permission_store.h"
+
+#include <nlohmann/json.hpp>
+
+namespace korvalun::shell {
+
+std::string_view feature_name(Feature feature) {
+    switch (feature) {
+        case Feature::notifications:
+            return "notifications";
+        case Feature::geolocation:
+            return "geolocation";
+        case Feature::camera:
+            return "camera";
+        case Feature::microphone:
+            return "microphone";
+        case Feature::camera_and_microphone:
+            return "camera+microphone";
+        case Feature::clipboard_read:
+            return "clipboard-read";
+    }
+    return "unknown";
+}
+
+std::string_view feature_question(Feature feature) {
+    switch (feature) {
+        case Feature::notifications:
+            return "show notifications";
+        case Feature::geolocation:
+            return "know your location";
+        case Feature::camera:
+            return "use your camera";
+        case Feature::microphone:
+            return "use your microphone";
+        case Feature::camera_and_microphone:
+            return "use your camera and microphone";
+        case Feature::clipboard_read:
+            return "read what you copied to the clipboard";
+    }
+    return "use a feature of this computer";
+}
+
+PermissionStore PermissionStore::parse(std::string_view text) {
+    PermissionStore store;
+    const auto json = nlohmann::json::parse(text, nullptr, false);
+    if (json.is_discarded() || !json.is_object() || json.value("version", 0) != 1) {
+        return store;
+    }
+    const auto origins = json.find("origins");
+    if (origins == json.end() || !origins->is_object()) {
+        return store;
+    }
+    for (const auto& [origin, features] : origins->items()) {
+        if (!features.is_object()) {
+            continue;
+        }
+        for (const auto& [name, value] : features.items()) {
+            if (value == "granted") {
+                store.m_origins[origin][name] = Answer::granted;
+            } else if (value == "denied") {
+                store.m_origins[origin][name] = Answer::denied;
+            }
+        }
+    }
+    return store;
+}
+
+std::string PermissionStore::serialize() const {
+    nlohmann::json origins = nlohmann::json::object();
+    for (const auto& [origin, features] : m_origins) {
+        for (const auto& [name, answer] : features) {
+            origins[origin][name] = answer == Answer::granted ? "granted" : "denied";
+        }
+    }
+    return nlohmann::json{{"version", 1}, {"origins", origins}}.dump(2) + "\n";
+}
+
+std::optional<Answer> PermissionStore::stored(const std::string& origin,
+                                              std::string_view name) const {
+    const auto found = m_origins.find(origin);
+    if (found == m_origins.end()) {
+        return std::nullopt;
+    }
+    const auto answer = found->second.find(name);
+    if (answer == found->second.end()) {
+        return std::nullopt;
+    }
+    return answer->second;
+}
+
+std::optional<Answer> PermissionStore::answer(const std::string& origin, Feature feature) const {
+    if (feature != Feature::camera_and_microphone) {
+        return stored(origin, feature_name(feature));
+    }
+    const auto camera = stored(origin, feature_name(Feature::camera));
+    const auto microphone = stored(origin, feature_name(Feature::microphone));
+    if (camera == Answer::denied || microphone == Answer::denied) {
+        return Answer::denied;
+    }
+    if (camera == Answer::granted && microphone == Answer::granted) {
+        return Answer::granted;
+    }
+    return std::nullopt;
+}
+
+void PermissionStore::remember(const std::string& origin, Feature feature, Answer answer) {
+    if (feature == Feature::camera_and_microphone) {
+        remember(origin, Feature::camera, answer);
+        remember(origin, Feature::microphone, answer);
+        return;
+    }
+    m_origins[origin][std::string(feature_name(feature))] = answer;
+}
+
+}  // namespace korvalun::shell

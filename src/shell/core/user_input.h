@@ -1,0 +1,49 @@
+#pragma once
+
+// The program's own record of the user's input on a webview, as plain values.
+#include <cstdint>
+
+#include "shell/core/application.h"
+
+namespace korvalun::shell {
+
+// What the engine says of one navigation, as the record needs it.
+struct NavigationFacts {
+    enum class Kind { link, form, reload, back_forward, form_resubmitted, other };
+    Kind kind = Kind::other;
+    bool redirect = false;
+    // The engine's gesture flag: it follows a press through timers and promises for a while.
+    bool user_gesture = false;
+};
+
+// What the user really did on one webview, as the toolkit delivered it: a script can click,
+// focus and dispatch events inside its page, but it cannot make the display server deliver
+// a press to this widget. Everything that reaches the desktop or takes the screen is checked
+// against this record, never against what the page claims. Times are monotonic microseconds.
+class UserInput {
+  public:
+    // How long a press counts as the reason for what follows it.
+    static constexpr std::int64_t press_window_us = std::int64_t{2} * 1000 * 1000;
+    // How long a load that the user started may take to redirect elsewhere.
+    static constexpr std::int64_t redirect_window_us = std::int64_t{15} * 1000 * 1000;
+
+    void pressed(std::int64_t now_us);
+    // True while the page may be handling a real press that came within `within_us`.
+    [[nodiscard]] bool handling_press(std::int64_t now_us, std::int64_t within_us) const;
+    // Who started this navigation. A navigation counted as the user's uses up the press (or
+    // the redirect allowance) that it was counted against.
+    [[nodiscard]] Initiator classify(const NavigationFacts& navigation, std::int64_t now_us);
+    // The navigation went ahead: if the user started it, a redirect of it is the user's too.
+    void load_went_ahead(Initiator initiator, std::int64_t now_us);
+    void document_committed();
+    // True once for each fresh press: the print dialog opens at most once for it.
+    [[nodiscard]] bool take_press_for_print(std::int64_t now_us);
+
+  private:
+    std::int64_t m_press_us = 0;
+    bool m_press_unused = false;
+    bool m_print_unused = false;
+    std::int64_t m_user_load_until_us = 0;
+};
+
+}  // namespace korvalun::shell

@@ -1,0 +1,51 @@
+#pragma once
+
+// The program's own state files in its data folder (permission answers, and whatever else the
+// program remembers between starts). Whatever is found there, reading one never stops or
+// stalls a start, and writing one never leaves half a file.
+#include <cstddef>
+#include <string>
+
+#include "support/error.h"
+
+namespace korvalun::shell {
+
+// More than any state the program writes; a larger file is not the program's.
+inline constexpr std::size_t max_state_file_bytes = std::size_t{1} << 20;
+
+struct StateFile {
+    enum class Status {
+        missing,  // nothing there: the defaults
+        read,     // `text` holds the file
+        damaged,  // something is there that is not a state file: set aside, the defaults
+    };
+    Status status = Status::missing;
+    std::string text;
+    std::string problem;  // why it is damaged, for the log
+};
+
+// Reads a state file: only a regular file, never through a link, never waiting on a FIFO or
+// a device, at most `cap` bytes. Anything else is damaged and is set aside at once (see
+// set_aside_damaged). Runs on any thread.
+[[nodiscard]] StateFile read_state_file(const std::string& path,
+                                        std::size_t cap = max_state_file_bytes);
+
+// Keeps what is at path aside as "<path>.damaged" (or "<path>.damaged.1", … : never over
+// something that is there), so that the user can look at it and the next start begins afresh.
+// For a file that read but did not hold what the program expects. False if nothing could be
+// moved.
+bool set_aside_damaged(const std::string& path);
+
+// Writes the whole text atomically: a new file readable by the user alone, flushed to disk,
+// then renamed over the old one, and the folder flushed. Blocks: for the blocking pool.
+[[nodiscard]] Result<void> write_state_file(const std::string& path, const std::string& text);
+
+// The same, queued: writes run off the interface thread, one after another in the order they
+// were asked for, so that the last answer is the one on disk.
+void save_state_file(std::string path, std::string text);
+
+// Waits (at most about two seconds) for the writes still queued: the process ends right after
+// its last window, and what the user did just before must not be lost.
+void finish_state_writes();
+
+}  // namespace korvalun::shell

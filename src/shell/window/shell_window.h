@@ -1,0 +1,156 @@
+#pragma once
+
+// Internal to the shell: the toolkit-side objects behind Application and Window.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "shell/around_page/close_guard.h"
+#include "shell/around_page/downloads.h"
+#include "shell/around_page/find_bar.h"
+#include "shell/around_page/input_watch.h"
+#include "shell/around_page/load_guard.h"
+#include "shell/around_page/navigation_keys.h"
+#include "shell/around_page/notifications.h"
+#include "shell/around_page/page_observer.h"
+#include "shell/around_page/permissions.h"
+#include "shell/bridge/script_message.h"
+#include "shell/platform/gobject_ptr.h"
+#include "shell/platform/network_process.h"
+#include "shell/shell.h"
+#include "shell/stdapi/state.h"
+
+namespace korvalun::shell {
+
+class ShellApplication;
+
+class ShellWindow final : public Window {
+  public:
+    ShellWindow(ShellApplication& app, WindowBuilder builder);
+    ~ShellWindow() override;
+    ShellWindow(const ShellWindow&) = delete;
+    ShellWindow& operator=(const ShellWindow&) = delete;
+
+    // Builds the toolkit objects and starts loading the start URL.
+    [[nodiscard]] Result<void> create();
+
+    [[nodiscard]] const std::string& label() const override { return m_entry.label; }
+    [[nodiscard]] Result<void> set_title(const std::string& title) override;
+    [[nodiscard]] Result<void> set_icon(const Icon& icon) override;
+    [[nodiscard]] Result<url::Url> webview_url() const override;
+
+    // What the document shown in the webview holds; emptied when a new one is committed.
+    [[nodiscard]] stdapi::WebviewState& page() { return m_page; }
+    void present() const;
+
+    // Signal entry points; public so the C trampolines can reach them.
+    void handle_title_changed();
+    [[nodiscard]] bool handle_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
+    void handle_create(WebKitNavigationAction* action);
+    void handle_web_process_terminated(WebKitWebProcessTerminationReason reason);
+    void handle_load_changed(WebKitLoadEvent event);
+    [[nodiscard]] bool handle_load_failed(const char* uri, const GError* error);
+    [[nodiscard]] bool handle_tls_failed(const char* uri);
+    // Answers every message exactly once, with a plain text for every refusal.
+    void handle_script_message(JSCValue* value, WebKitScriptMessageReply* reply) noexcept;
+    void handle_destroyed();
+
+  private:
+    // Everything the window made around its webview goes here, in the reverse order it was
+    // made in: the one place where the window's state is released.
+    void release();
+    // The page's lifecycle goes to these, in this order: the record of the user's input
+    // first (a new document owes nothing to the old one's presses), then the bridge's page
+    // state (no call of the old document reaches the new one), then the failure page and
+    // progress line, and last the network-process watch.
+    template <typename F>
+    void tell_observers(F&& tell);
+    [[nodiscard]] Result<void> configure_session();
+    // Tells the engine's network process of the test build's own certificate, if any.
+    [[nodiscard]] Result<void> trust_test_certificate();
+    void install_scripts();
+    void apply_entry();
+    // Decodes and checks one message and hands it to the handler of its command.
+    void dispatch(JSCValue* value, Call call);
+
+    ShellApplication& m_app;
+    WindowEntry m_entry;
+    std::vector<std::string> m_scripts;
+    TitleHandler m_on_title;
+    NavigationHandler m_on_navigation;
+    NewWindowHandler m_on_new_window;
+
+    GtkWindow* m_window = nullptr;  // owned by the toolkit once shown
+    GtkBox* m_vbox = nullptr;
+    WebKitWebView* m_webview = nullptr;
+    // Our own reference: the webview stays an object until everything that holds it is gone.
+    GObjectPtr<WebKitWebView> m_webview_ref;
+    GObjectPtr<WebKitUserContentManager> m_content;
+    GObjectPtr<WebKitWebContext> m_web_context;
+    std::optional<std::string> m_data_dir;  // where web data is kept on disk, if anywhere
+    stdapi::WebviewState m_page;
+    // What the window does around the page, made in this order by create() and released in
+    // the reverse order by release().
+    std::unique_ptr<LoadGuard> m_load;
+    std::unique_ptr<Downloads> m_downloads;
+    std::unique_ptr<NavigationKeys> m_keys;
+    std::unique_ptr<InputWatch> m_input;
+    std::unique_ptr<NetworkProcessWatch> m_network;
+    std::unique_ptr<CloseGuard> m_close_guard;
+    std::unique_ptr<FindBar> m_find_bar;
+    std::unique_ptr<Permissions> m_permissions;
+    std::unique_ptr<Notifications> m_notifications;
+    // The webview's address as last parsed: every bridge call checks the current address,
+    // which changes far less often than pages call.
+    mutable std::string m_url_text;
+    mutable std::optional<url::Url> m_url;
+};
+
+class ShellApplication final : public Application,
+                               public CommandRouter,
+                               public stdapi::PageDirectory {
+  public:
+    ShellApplication(AppDescription description, Context context);
+    ~ShellApplication() override;
+    ShellApplication(const ShellApplication&) = delete;
+    ShellApplication& operator=(const ShellApplication&) = delete;
+
+    [[nodiscard]] Result<void> run();
+
+    [[nodiscard]] const Context& context() const override { return m_context; }
+    [[nodiscard]] Result<WindowBuilder> window_builder(const WindowEntry& entry) override;
+    [[nodiscard]] Result<Window*> create_window(WindowBuilder builder) override;
+    [[nodiscard]] Window* window(std::string_view label) override;
+
+    [[nodiscard]] GtkApplication* gtk_app() const { return m_app.get(); }
+    [[nodiscard]] const std::string& bridge_key() const override { return m_bridge_key; }
+    // The row of the command table with exactly this name, or null: one look-up.
+    [[nodiscard]] const CommandRow* find_command(std::string_view name) const override;
+    // The access decision, under the shell's own lock.
+    [[nodiscard]] bool access_allowed(const AccessRequest& request) const override;
+    [[nodiscard]] std::vector<stdapi::WebviewState*> pages() const override;
+
+    void handle_activate();
+    // Ends the event loop; run() then returns the error.
+    void stop_with(Error error) noexcept;
+
+  private:
+    AppDescription m_description;
+    Context m_context;
+    GObjectPtr<GtkApplication> m_app;
+    std::vector<std::unique_ptr<ShellWindow>> m_windows;
+    std::string m_bridge_key;
+    mutable std::mutex m_access_mutex;
+    bool m_set_up = false;
+    std::optional<Error> m_setup_error;
+    // The standard rows and the program's own, by name.
+    std::unordered_map<std::string_view, const CommandRow*> m_commands;
+};
+
+}  // namespace korvalun::shell

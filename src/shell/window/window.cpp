@@ -1,0 +1,415 @@
+#include <cstring>
+
+#include "shell/core/guarded.h"
+#include "shell/stdapi/page_api.h"
+#include "shell/window/shell_window.h"
+#include "support/log.h"
+
+namespace korvalun::shell {
+
+namespace {
+
+constexpr std::string_view log_target = "app_lib";
+
+void on_title(GObject* /*view*/, GParamSpec* /*pspec*/, gpointer self) noexcept {
+    guarded("a window handler", [&] { static_cast<ShellWindow*>(self)->handle_title_changed(); });
+}
+
+gboolean on_decide_policy(WebKitWebView* /*view*/, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer self) noexcept {
+    bool handled = true;
+    try {
+        handled = static_cast<ShellWindow*>(self)->handle_policy(decision, type);
+    } catch (...) {
+        // When in doubt, go nowhere.
+        webkit_policy_decision_ignore(decision);
+    }
+    return handled ? TRUE : FALSE;
+}
+
+GtkWidget* on_create(WebKitWebView* /*view*/, WebKitNavigationAction* action,
+                     gpointer self) noexcept {
+    guarded("a window handler", [&] { static_cast<ShellWindow*>(self)->handle_create(action); });
+    return nullptr;  // never a second window
+}
+
+void on_terminated(WebKitWebView* /*view*/, WebKitWebProcessTerminationReason reason,
+                   gpointer self) noexcept {
+    guarded("a window handler",
+            [&] { static_cast<ShellWindow*>(self)->handle_web_process_terminated(reason); });
+}
+
+void on_load_changed(WebKitWebView* /*view*/, WebKitLoadEvent event, gpointer self) noexcept {
+    guarded("a window handler",
+            [&] { static_cast<ShellWindow*>(self)->handle_load_changed(event); });
+}
+
+gboolean on_load_failed(WebKitWebView* /*view*/, WebKitLoadEvent /*event*/, gchar* uri,
+                        GError* error, gpointer self) noexcept {
+    bool handled = false;
+    guarded("a load handler",
+            [&] { handled = static_cast<ShellWindow*>(self)->handle_load_failed(uri, error); });
+    return handled ? TRUE : FALSE;
+}
+
+gboolean on_tls_failed(WebKitWebView* /*view*/, gchar* uri, GTlsCertificate* /*cert*/,
+                       GTlsCertificateFlags /*errors*/, gpointer self) noexcept {
+    guarded("a load handler",
+            [&] { (void)static_cast<ShellWindow*>(self)->handle_tls_failed(uri); });
+    return TRUE;  // never the engine's own handling: there is no way past a bad certificate
+}
+
+// The webview moves into an overlay at the very place it had in the box, so that the failure
+// page, the progress line and the download bar can lie over it.
+GtkOverlay* put_in_overlay(GtkBox* box, WebKitWebView* view) {
+    GtkWidget* web = GTK_WIDGET(view);
+    gint position = 0;
+    GtkPackType pack = GTK_PACK_END;
+    gboolean expand = TRUE;
+    gboolean fill = TRUE;
+    guint padding = 0;
+    gtk_container_child_get(GTK_CONTAINER(box), web, "position", &position, "pack-type", &pack,
+                            "expand", &expand, "fill", &fill, "padding", &padding, nullptr);
+    GtkWidget* overlay = gtk_overlay_new();
+    g_object_ref(web);
+    gtk_container_remove(GTK_CONTAINER(box), web);
+    gtk_container_add(GTK_CONTAINER(overlay), web);
+    g_object_unref(web);
+    gtk_box_pack_start(box, overlay, expand, fill, padding);
+    gtk_container_child_set(GTK_CONTAINER(box), overlay, "pack-type", pack, "position", position,
+                            nullptr);
+    return GTK_OVERLAY(overlay);
+}
+
+gboolean on_script_message(WebKitUserContentManager* /*manager*/, JSCValue* value,
+                           WebKitScriptMessageReply* reply, gpointer self) noexcept {
+    static_cast<ShellWindow*>(self)->handle_script_message(value, reply);
+    return TRUE;
+}
+
+void on_destroy(GtkWidget* /*widget*/, gpointer self) noexcept {
+    guarded("a window handler", [&] { static_cast<ShellWindow*>(self)->handle_destroyed(); });
+}
+
+}  // namespace
+
+ShellWindow::ShellWindow(ShellApplication& app, WindowBuilder builder)
+    : m_app(app),
+      m_entry(std::move(builder.m_entry)),
+      m_scripts(std::move(builder.m_scripts)),
+      m_on_title(std::move(builder.m_on_title)),
+      m_on_navigation(std::move(builder.m_on_navigation)),
+      m_on_new_window(std::move(builder.m_on_new_window)) {}
+
+ShellWindow::~ShellWindow() {
+    release();
+}
+
+void ShellWindow::release() {
+    m_notifications.reset();
+    m_permissions.reset();
+    m_find_bar.reset();
+    m_close_guard.reset();
+    m_network.reset();
+    stdapi::detach(m_page);
+    m_input.reset();
+    m_keys.reset();
+    m_downloads.reset();
+    m_load.reset();
+    if (m_webview != nullptr) {
+        g_signal_handlers_disconnect_by_data(m_webview, this);
+    }
+    if (m_content) {
+        g_signal_handlers_disconnect_by_data(m_content.get(), this);
+    }
+    if (m_window != nullptr) {
+        g_signal_handlers_disconnect_by_data(m_window, this);
+    }
+    m_webview = nullptr;
+    m_window = nullptr;
+    m_vbox = nullptr;
+    m_webview_ref.reset();
+}
+
+Result<void> ShellWindow::create() {
+    if (!m_entry.parsed_url) {
+        return fail("window \"" + m_entry.label + "\" has no start address the shell can load");
+    }
+    if (auto s = configure_session(); !s) {
+        return s;
+    }
+    m_content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+    if (webkit_user_content_manager_register_script_message_handler_with_reply(
+            m_content.get(), bridge_handler_name, nullptr) == FALSE) {
+        return fail("could not register the script bridge");
+    }
+    g_signal_connect(
+        m_content.get(),
+        (std::string("script-message-with-reply-received::") + bridge_handler_name).c_str(),
+        G_CALLBACK(on_script_message), this);
+    if (!m_entry.scripts_disabled) {
+        install_scripts();
+    }
+
+    g_autoptr(WebKitSettings) settings = webkit_settings_new();
+    webkit_settings_set_enable_developer_extras(
+        settings,
+        (m_app.context().config.developer_tools && m_entry.devtools.value_or(true)) ? TRUE : FALSE);
+    webkit_settings_set_enable_javascript(settings, TRUE);
+    // Every request for a new window must reach the new-window handler, which decides; the
+    // engine's own pop-up blocker would drop some of them silently.
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
+    if (m_entry.user_agent) {
+        webkit_settings_set_user_agent(settings, m_entry.user_agent->c_str());
+    }
+
+    m_webview = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
+                                             m_web_context.get(), "user-content-manager",
+                                             m_content.get(), "settings", settings, nullptr));
+    if (m_webview == nullptr) {
+        return fail("could not create the webview");
+    }
+
+    m_window = GTK_WINDOW(gtk_application_window_new(m_app.gtk_app()));
+    if (m_window == nullptr) {
+        return fail("could not create the window");
+    }
+    m_vbox = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
+    gtk_box_pack_end(m_vbox, GTK_WIDGET(m_webview), TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_vbox));
+    apply_entry();
+    m_webview_ref = GObjectPtr<WebKitWebView>::ref(m_webview);
+    GtkOverlay* overlay = put_in_overlay(m_vbox, m_webview);
+    GtkApplication* app = m_app.gtk_app();
+
+    m_load = std::make_unique<LoadGuard>(m_webview, overlay, *m_entry.parsed_url);
+    m_downloads = std::make_unique<Downloads>(m_webview, overlay);
+    // Before the input record: the mouse's back and forward buttons are the window's own and
+    // never reach the page, so they are no press the page could be handling.
+    m_keys = std::make_unique<NavigationKeys>(app, m_window, m_webview, *m_load);
+    m_input = std::make_unique<InputWatch>(m_webview);
+    m_page.window_label = m_entry.label;
+    m_page.webview_label = m_entry.label;
+    m_page.window = m_window;
+    m_page.vbox = m_vbox;
+    m_page.webview = m_webview;
+    m_page.input = &m_input->record();
+    m_page.directory = &m_app;
+    m_network = std::make_unique<NetworkProcessWatch>([this] {
+        // What the program told the ended process (a certificate it trusts) has to be told to
+        // the new one, which the reload starts.
+        (void)trust_test_certificate();
+        if (m_webview != nullptr) {
+            webkit_web_view_reload(m_webview);
+        }
+    });
+    m_close_guard = std::make_unique<CloseGuard>(app, m_window, m_webview);
+    m_find_bar = std::make_unique<FindBar>(app, m_window, m_vbox, m_webview);
+    m_permissions = std::make_unique<Permissions>(app, m_window, m_webview, m_web_context.get(),
+                                                  m_data_dir, *m_entry.parsed_url);
+    m_notifications = std::make_unique<Notifications>(app, m_window, m_webview);
+
+    // The window's one connection to each of the engine's signals: what follows from them
+    // is told to the components above in one fixed order (tell_observers).
+    g_signal_connect(m_webview, "notify::title", G_CALLBACK(on_title), this);
+    g_signal_connect(m_webview, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(m_webview, "create", G_CALLBACK(on_create), this);
+    g_signal_connect(m_webview, "web-process-terminated", G_CALLBACK(on_terminated), this);
+    g_signal_connect(m_webview, "load-changed", G_CALLBACK(on_load_changed), this);
+    g_signal_connect(m_webview, "load-failed", G_CALLBACK(on_load_failed), this);
+    g_signal_connect(m_webview, "load-failed-with-tls-errors", G_CALLBACK(on_tls_failed), this);
+    g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);
+
+    webkit_web_view_load_uri(m_webview, m_entry.parsed_url->href().c_str());
+    if (m_entry.visible) {
+        gtk_widget_show_all(GTK_WIDGET(m_window));
+    } else {
+        gtk_widget_show_all(GTK_WIDGET(m_vbox));
+    }
+    return {};
+}
+
+void ShellWindow::present() const {
+    if (m_window != nullptr) {
+        gtk_window_present(m_window);
+    }
+}
+
+Result<void> ShellWindow::set_title(const std::string& title) {
+    if (m_window == nullptr) {
+        return fail("the window is gone");
+    }
+    gtk_window_set_title(m_window, title.c_str());
+    return {};
+}
+
+Result<void> ShellWindow::set_icon(const Icon& icon) {
+    if (m_window == nullptr) {
+        return fail("the window is gone");
+    }
+    if (icon.width <= 0 || icon.height <= 0 || icon.width > 1024 || icon.height > 1024 ||
+        icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4) {
+        return fail("not a valid icon: expected " + std::to_string(icon.width) + "x" +
+                    std::to_string(icon.height) + " RGBA pixels");
+    }
+    g_autoptr(GBytes) bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+    g_autoptr(GdkPixbuf) pixbuf = gdk_pixbuf_new_from_bytes(
+        bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4);
+    if (pixbuf == nullptr) {
+        return fail("not a valid icon");
+    }
+    gtk_window_set_icon(m_window, pixbuf);
+    return {};
+}
+
+Result<url::Url> ShellWindow::webview_url() const {
+    if (m_webview == nullptr) {
+        return fail("the webview is gone");
+    }
+    const char* uri = webkit_web_view_get_uri(m_webview);
+    if (uri == nullptr || *uri == '\0') {
+        return fail("the webview has no address yet");
+    }
+    if (!m_url || m_url_text != uri) {
+        auto parsed = TRY(url::Url::parse(uri));
+        m_url_text = uri;
+        m_url = std::move(parsed);
+    }
+    return *m_url;
+}
+
+void ShellWindow::handle_title_changed() {
+    if (m_on_title) {
+        const char* title = m_webview != nullptr ? webkit_web_view_get_title(m_webview) : nullptr;
+        m_on_title(*this, title != nullptr ? title : "");
+    }
+}
+
+bool ShellWindow::handle_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        return Downloads::decide_response(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+    }
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        return false;
+    }
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    WebKitURIRequest* request =
+        action != nullptr ? webkit_navigation_action_get_request(action) : nullptr;
+    const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+    auto target = url::Url::parse(uri != nullptr ? uri : "");
+    if (!target) {
+        // An address that does not parse goes nowhere and reaches no handler.
+        webkit_policy_decision_ignore(decision);
+        return true;
+    }
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        Downloads::is_data_download(*target, action)) {
+        webkit_policy_decision_use(decision);  // becomes a download, never a page
+        return true;
+    }
+    const Initiator initiator = m_input ? m_input->initiator_of(action) : Initiator::page;
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        const NewWindowAnswer answer = m_on_new_window
+                                           ? m_on_new_window(*target, WindowFeatures{}, initiator)
+                                           : NewWindowAnswer::deny;
+        if (answer != NewWindowAnswer::deny) {
+            log::warn(log_target, "only one window is supported; the request was denied");
+        }
+        webkit_policy_decision_ignore(decision);
+        return true;
+    }
+    if (m_on_navigation && m_on_navigation(*target, initiator)) {
+        if (m_input) {
+            m_input->record().load_went_ahead(initiator, g_get_monotonic_time());
+        }
+        webkit_policy_decision_use(decision);
+    } else {
+        webkit_policy_decision_ignore(decision);
+    }
+    return true;
+}
+
+void ShellWindow::handle_create(WebKitNavigationAction* action) {
+    WebKitURIRequest* request =
+        action != nullptr ? webkit_navigation_action_get_request(action) : nullptr;
+    const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+    // window.open() without an address asks for the empty page.
+    auto target = url::Url::parse(uri != nullptr && *uri != '\0' ? uri : "about:blank");
+    if (!target || !m_on_new_window) {
+        return;
+    }
+    const Initiator initiator = m_input ? m_input->initiator_of(action) : Initiator::page;
+    if (m_on_new_window(*target, WindowFeatures{}, initiator) != NewWindowAnswer::deny) {
+        log::warn(log_target, "only one window is supported; the request was denied");
+    }
+}
+
+template <typename F>
+void ShellWindow::tell_observers(F&& tell) {
+    // The stated order; the bridge's page state is not an observer of its own, it is reset
+    // between the input record and the failure page on a new document.
+    for (PageObserver* observer :
+         {static_cast<PageObserver*>(m_input.get()), static_cast<PageObserver*>(m_load.get())}) {
+        if (observer != nullptr) {
+            tell(*observer);
+        }
+    }
+}
+
+void ShellWindow::handle_web_process_terminated(WebKitWebProcessTerminationReason reason) {
+    tell_observers([&](PageObserver& o) { o.on_web_process_ended(reason); });
+}
+
+void ShellWindow::handle_load_changed(WebKitLoadEvent event) {
+    switch (event) {
+        case WEBKIT_LOAD_STARTED:
+            tell_observers([](PageObserver& o) { o.on_load_started(); });
+            break;
+        case WEBKIT_LOAD_REDIRECTED:
+            tell_observers([](PageObserver& o) { o.on_redirected(); });
+            break;
+        case WEBKIT_LOAD_COMMITTED:
+            // A new document: decided here, and only here.
+            if (m_input) {
+                m_input->on_committed();
+            }
+            stdapi::reset(m_page);
+            if (m_load) {
+                m_load->on_committed();
+            }
+            break;
+        case WEBKIT_LOAD_FINISHED:
+            tell_observers([](PageObserver& o) { o.on_finished(); });
+            break;
+    }
+    // By the time a load commits the engine has a network process; after a reload that
+    // brought a new one, this finds that one.
+    if (m_network && (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED)) {
+        m_network->look();
+    }
+}
+
+bool ShellWindow::handle_load_failed(const char* uri, const GError* error) {
+    bool shown = false;
+    tell_observers([&](PageObserver& o) { shown = o.on_failed(uri, error) || shown; });
+    return shown;
+}
+
+bool ShellWindow::handle_tls_failed(const char* uri) {
+    bool shown = false;
+    tell_observers([&](PageObserver& o) { shown = o.on_tls_failed(uri) || shown; });
+    return shown;
+}
+
+void ShellWindow::handle_script_message(JSCValue* value, WebKitScriptMessageReply* reply) noexcept {
+    shell::handle_script_message(
+        m_app, CallOrigin{m_app, m_app.context(), *this, m_entry.label, m_page}, value, reply);
+}
+
+void ShellWindow::handle_destroyed() {
+    release();
+}
+
+}  // namespace korvalun::shell

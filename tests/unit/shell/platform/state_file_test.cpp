@@ -1,0 +1,105 @@
+#include "shell/platform/state_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+namespace fs = std::filesystem;
+using korvalun::shell::StateFile;
+
+namespace {
+
+class StateFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char name[] = "/tmp/korvalun-state-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        m_dir = name;
+    }
+    void TearDown() override { fs::remove_all(m_dir); }
+    [[nodiscard]] std::string at(const std::string& name) const { return m_dir + "/" + name; }
+
+    std::string m_dir;
+};
+
+void write(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(StateFileTest, ARegularFileIsReadAndAMissingOneIsTheDefaults) {
+    write(at("state.json"), R"({"version":1})");
+    const StateFile found = korvalun::shell::read_state_file(at("state.json"));
+    EXPECT_EQ(found.status, StateFile::Status::read);
+    EXPECT_EQ(found.text, R"({"version":1})");
+    EXPECT_EQ(korvalun::shell::read_state_file(at("none.json")).status, StateFile::Status::missing);
+}
+
+TEST_F(StateFileTest, WhatIsNoStateFileIsSetAsideWithoutWaitingOrFollowing) {
+    const std::string target = at("elsewhere.txt");
+    write(target, "the user's own file");
+    // What each case puts at the state file's name.
+    const std::pair<const char*, std::function<void(const std::string&)>> cases[] = {
+        {"a link to a file", [&](const std::string& p) { fs::create_symlink(target, p); }},
+        {"a link to an endless device",
+         [](const std::string& p) { fs::create_symlink("/dev/zero", p); }},
+        {"a FIFO nobody writes to",
+         [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+        {"a folder", [](const std::string& p) { fs::create_directory(p); }},
+        {"a file past the cap", [](const std::string& p) { write(p, std::string(64, 'x')); }},
+    };
+    for (const auto& [what, make] : cases) {
+        SCOPED_TRACE(what);
+        const std::string path = at("state.json");
+        make(path);
+        const StateFile found = korvalun::shell::read_state_file(path, 32);
+        EXPECT_EQ(found.status, StateFile::Status::damaged);
+        EXPECT_FALSE(found.problem.empty());
+        EXPECT_FALSE(fs::exists(fs::symlink_status(path)));  // the next start begins afresh
+        EXPECT_TRUE(fs::exists(fs::symlink_status(path + ".damaged")));
+        fs::remove_all(path + ".damaged");
+    }
+    EXPECT_EQ(read(target), "the user's own file");
+}
+
+TEST_F(StateFileTest, SettingAsideNeverReplacesWhatIsThere) {
+    write(at("s.json"), "first");
+    write(at("s.json.damaged"), "kept from before");
+    ASSERT_TRUE(korvalun::shell::set_aside_damaged(at("s.json")));
+    EXPECT_EQ(read(at("s.json.damaged")), "kept from before");
+    EXPECT_EQ(read(at("s.json.damaged.1")), "first");
+}
+
+TEST_F(StateFileTest, WritesReplaceTheWholeFileForTheUserAlone) {
+    const std::string path = at("s.json");
+    write(path, "old and longer");
+    ASSERT_TRUE(korvalun::shell::write_state_file(path, "new"));
+    EXPECT_EQ(read(path), "new");
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600U);
+    EXPECT_FALSE(fs::exists(path + ".new"));
+
+    // A link planted at the temporary name is not written through.
+    fs::create_symlink(at("victim"), path + ".new");
+    EXPECT_FALSE(korvalun::shell::write_state_file(path, "x"));
+    EXPECT_FALSE(fs::exists(at("victim")));
+    fs::remove(path + ".new");
+
+    for (int i = 0; i < 50; ++i) {
+        korvalun::shell::save_state_file(path, std::to_string(i));
+    }
+    korvalun::shell::finish_state_writes();
+    EXPECT_EQ(read(path), "49");  // queued writes land in order
+}
+
+}  // namespace
