@@ -30,6 +30,29 @@ namespace korvalun::shell {
 
 class ShellApplication;
 
+// The bridge's page state as an observer of the page: on a new document, what the old one
+// held (listeners, resources, the menus it shows) goes.
+class PageStateReset final : public PageObserver {
+  public:
+    explicit PageStateReset(stdapi::WebviewState& page) : m_page(page) {}
+    void on_committed() override;
+
+  private:
+    stdapi::WebviewState& m_page;
+};
+
+// The network-process watch as an observer: by the time a load commits the engine has a
+// network process; after a reload that brought a new one, this finds that one.
+class NetworkProcessLook final : public PageObserver {
+  public:
+    explicit NetworkProcessLook(NetworkProcessWatch& watch) : m_watch(watch) {}
+    void on_committed() override { m_watch.look(); }
+    void on_finished() override { m_watch.look(); }
+
+  private:
+    NetworkProcessWatch& m_watch;
+};
+
 class ShellWindow final : public Window {
   public:
     ShellWindow(ShellApplication& app, WindowBuilder builder);
@@ -65,10 +88,7 @@ class ShellWindow final : public Window {
     // Everything the window made around its webview goes here, in the reverse order it was
     // made in: the one place where the window's state is released.
     void release();
-    // The page's lifecycle goes to these, in this order: the record of the user's input
-    // first (a new document owes nothing to the old one's presses), then the bridge's page
-    // state (no call of the old document reaches the new one), then the failure page and
-    // progress line, and last the network-process watch.
+    // Tells every observer of the page, in the order of m_observers.
     template <typename F>
     void tell_observers(F&& tell);
     [[nodiscard]] Result<void> configure_session();
@@ -106,6 +126,13 @@ class ShellWindow final : public Window {
     std::unique_ptr<FindBar> m_find_bar;
     std::unique_ptr<Permissions> m_permissions;
     std::unique_ptr<Notifications> m_notifications;
+    std::unique_ptr<PageStateReset> m_page_reset;
+    std::unique_ptr<NetworkProcessLook> m_network_look;
+    // The page's lifecycle goes to these, in this order: the record of the user's input
+    // first (a new document owes nothing to the old one's presses), then the bridge's page
+    // state (no call of the old document reaches the new one), then the failure page and
+    // progress line, and last the network-process watch.
+    std::vector<PageObserver*> m_observers;
     // The webview's address as last parsed: every bridge call checks the current address,
     // which changes far less often than pages call.
     mutable std::string m_url_text;

@@ -106,6 +106,9 @@ ShellWindow::~ShellWindow() {
 }
 
 void ShellWindow::release() {
+    m_observers.clear();
+    m_network_look.reset();
+    m_page_reset.reset();
     m_notifications.reset();
     m_permissions.reset();
     m_find_bar.reset();
@@ -208,6 +211,9 @@ Result<void> ShellWindow::create() {
     m_permissions = std::make_unique<Permissions>(app, m_window, m_webview, m_web_context.get(),
                                                   m_data_dir, *m_entry.parsed_url);
     m_notifications = std::make_unique<Notifications>(app, m_window, m_webview);
+    m_page_reset = std::make_unique<PageStateReset>(m_page);
+    m_network_look = std::make_unique<NetworkProcessLook>(*m_network);
+    m_observers = {m_input.get(), m_page_reset.get(), m_load.get(), m_network_look.get()};
 
     // The window's one connection to each of the engine's signals: what follows from them
     // is told to the components above in one fixed order (tell_observers).
@@ -346,15 +352,14 @@ void ShellWindow::handle_create(WebKitNavigationAction* action) {
     }
 }
 
+void PageStateReset::on_committed() {
+    stdapi::reset(m_page);
+}
+
 template <typename F>
 void ShellWindow::tell_observers(F&& tell) {
-    // The stated order; the bridge's page state is not an observer of its own, it is reset
-    // between the input record and the failure page on a new document.
-    for (PageObserver* observer :
-         {static_cast<PageObserver*>(m_input.get()), static_cast<PageObserver*>(m_load.get())}) {
-        if (observer != nullptr) {
-            tell(*observer);
-        }
+    for (PageObserver* observer : m_observers) {
+        tell(*observer);
     }
 }
 
@@ -372,22 +377,11 @@ void ShellWindow::handle_load_changed(WebKitLoadEvent event) {
             break;
         case WEBKIT_LOAD_COMMITTED:
             // A new document: decided here, and only here.
-            if (m_input) {
-                m_input->on_committed();
-            }
-            stdapi::reset(m_page);
-            if (m_load) {
-                m_load->on_committed();
-            }
+            tell_observers([](PageObserver& o) { o.on_committed(); });
             break;
         case WEBKIT_LOAD_FINISHED:
             tell_observers([](PageObserver& o) { o.on_finished(); });
             break;
-    }
-    // By the time a load commits the engine has a network process; after a reload that
-    // brought a new one, this finds that one.
-    if (m_network && (event == WEBKIT_LOAD_COMMITTED || event == WEBKIT_LOAD_FINISHED)) {
-        m_network->look();
     }
 }
 
