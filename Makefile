@@ -36,7 +36,7 @@ demo: dev
 package: deps
 	cmake --preset release
 	cmake --build --preset release
-	cd build/release && cpack -G DEB
+	cd build/release && umask 022 && cpack -G DEB
 
 bench: deps $(CERT)
 	tools/bench-all

@@ -29,6 +29,11 @@ INSTALLED_FILES = {
 
 SKIP = 77  # ctest's SKIP_RETURN_CODE for these tests
 
+VERSION = "1.620.1"           # the program's own, CMake's project version
+DEB_VERSION = f"{VERSION}-1"  # the package's: that upstream version, Debian revision 1
+# The release tree and package that tests/packaging/build_package.py makes for the others.
+PACKAGE_TREE = os.path.join(BUILD_DIR, "package-test")
+
 
 def run(args, **kwargs):
     """Runs a command, failing the test with its output when it fails."""
@@ -37,6 +42,46 @@ def run(args, **kwargs):
         sys.exit(f"{' '.join(map(str, args))} failed with {result.returncode}:\n"
                  f"{result.stdout}{result.stderr}")
     return result
+
+
+def build_package(tree, source=SOURCE_DIR, env=None, umask=None):
+    """The steps of `make package`, with the release preset of `source`, in `tree`; returns
+    the package's path. `umask` applies to configuring and compiling; cpack always runs under
+    022, as the Makefile runs it."""
+    options = dict(cwd=source, env=env, umask=-1 if umask is None else umask)
+    run(["cmake", "--preset", "release", "-B", tree], **options)
+    run(["cmake", "--build", tree, "--parallel", "2"], **options)
+    run(["cpack", "-G", "DEB"], cwd=tree, env=env, umask=0o022)
+    deb = os.path.join(tree, f"korvalun_{DEB_VERSION}_{architecture()}.deb")
+    assert os.path.isfile(deb), f"cpack made no {deb}"
+    return deb
+
+
+def architecture():
+    return run(["dpkg", "--print-architecture"]).stdout.strip()
+
+
+def package_of_fixture():
+    """The package that the packaging_package test made (ctest runs it first)."""
+    deb = os.path.join(PACKAGE_TREE, f"korvalun_{DEB_VERSION}_{architecture()}.deb")
+    if not os.path.isfile(deb):
+        sys.exit(f"no {deb}: the packaging_package test makes it")
+    return deb
+
+
+def ar_members(path):
+    """The members of an ar archive (a .deb) in order: (name, header, content)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:8] == b"!<arch>\n", f"{path}: not an ar archive"
+    members, pos = [], 8
+    while pos < len(data):
+        header = data[pos:pos + 60]
+        size = int(header[48:58].decode().strip())
+        name = header[:16].decode().strip().rstrip("/")
+        members.append((name, header, data[pos + 60:pos + 60 + size]))
+        pos += 60 + size + (size & 1)
+    return members
 
 
 def png_size(path):

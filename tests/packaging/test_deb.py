@@ -1,43 +1,19 @@
-"""The Debian package from a release tree: its contents and control fields are right, its
-binary is stripped, it carries its copyright, changelog and manual page, lintian finds nothing
-that is not explained below, it installs with apt, the installed program opens its window the way the desktop entry
-promises, exits with status 0 when the window is closed, and the package removes cleanly.
-
-Needs root (it installs onto this machine) and Xvfb. The release build points at the real
-hosted origin, which tests cannot reach: the window then shows the webview's error page,
-which is enough here because only the window itself is checked."""
+"""The Debian package that a release build makes (the `package` fixture): its file name and
+version carry the Debian revision, its contents and control fields are right, its binary is
+stripped and built with Debian's hardening (lintian reports none of its hardening tags, and the
+ELF file shows each feature), it carries its copyright, changelog and manual page, and lintian
+finds nothing else that is not explained below. tests/packaging/test_deb_install.py installs
+it and runs it."""
 
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
-import time
 
-from layout import (APP_ID, ARTIFACT_DIR, BUILD_DIR, INSTALLED_FILES, SKIP, SOURCE_DIR,
-                    read_desktop_entry, run)
-
-VERSION = "1.620.1"
-NONINTERACTIVE = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
-
-
-def package_installed():
-    result = subprocess.run(["dpkg-query", "-W", "-f=${Status}", "korvalun"],
-                            capture_output=True, text=True)
-    return "install ok installed" in result.stdout
-
-
-def build_package(tree):
-    """The same steps as `make package`, in a tree of the test's own."""
-    run(["cmake", "--preset", "release", "-B", tree], cwd=SOURCE_DIR)
-    run(["cmake", "--build", tree, "--parallel", "2"])
-    run(["cpack", "-G", "DEB"], cwd=tree)
-    arch = run(["dpkg", "--print-architecture"]).stdout.strip()
-    deb = os.path.join(tree, f"korvalun_{VERSION}_{arch}.deb")
-    assert os.path.isfile(deb), f"cpack made no {deb}"
-    return deb, arch
+from layout import (ARTIFACT_DIR, DEB_VERSION, INSTALLED_FILES, architecture,
+                    package_of_fixture, run)
 
 
 def check_contents(deb):
@@ -58,21 +34,21 @@ EXPLAINED_TAGS = {
     # The owner has given no contact address; the field says who maintains the package and
     # the check above holds it to that until an address is chosen.
     "malformed-contact": "Maintainer TALvennock has no e-mail address",
-    # The version has no Debian revision, so Debian counts the package as native and would
-    # name the file changelog.gz; the package ships changelog.Debian.gz as a Debian
-    # revision (1.620.1-1) would, without changing the version the program reports.
-    "wrong-name-for-changelog-of-native-package": "changelog.Debian.gz in a native package",
+    # Debian's first upload of a package closes its ITP ("intent to package") bug, which
+    # exists only once someone files it in Debian's bug tracker for the upload.
+    "initial-upload-closes-no-bugs": "no ITP bug to close",
 }
 
 
 def check_documents(deb):
-    """The binary is stripped; the copyright, changelog and manual page are what Debian's
-    tools read."""
+    """The binary is stripped and hardened; the copyright, changelog and manual page are what
+    Debian's tools read."""
     tree = tempfile.mkdtemp(prefix="korvalun-deb-")
     try:
         run(["dpkg-deb", "-x", deb, tree])
         kind = run(["file", "-b", os.path.join(tree, "usr/bin/korvalun")]).stdout
         assert "ELF" in kind and ", stripped" in kind, f"usr/bin/korvalun: {kind}"
+        check_hardening(os.path.join(tree, "usr/bin/korvalun"))
         doc = os.path.join(tree, "usr/share/doc/korvalun")
         with open(os.path.join(doc, "copyright")) as f:
             copyright_text = f.read()
@@ -80,7 +56,7 @@ def check_documents(deb):
                                          "copyright-format/1.0/"), copyright_text[:80]
         fields = run(["dpkg-parsechangelog", "-l", os.path.join(doc, "changelog.Debian.gz"),
                       "-S", "Version"]).stdout.strip()
-        assert fields == VERSION, f"the changelog's version is {fields!r}"
+        assert fields == DEB_VERSION, f"the changelog's version is {fields!r}"
         page = run(["man", "-l", os.path.join(tree, "usr/share/man/man1/korvalun.1.gz")],
                    env=dict(os.environ, MANWIDTH="80", LC_ALL="C")).stdout
         page = " ".join(page.split())  # justified text has runs of spaces
@@ -91,19 +67,40 @@ def check_documents(deb):
 
 
 def check_lintian(deb):
-    """lintian's verdict, kept beside the other artefacts; unexplained tags fail."""
+    """lintian's verdict, kept beside the other artefacts: none of its hardening tags at any
+    level (most of them are only informational), and no unexplained error or warning."""
     result = subprocess.run(["lintian", "--tag-display-limit", "0", "--display-info", deb],
                             capture_output=True, text=True)
     os.makedirs(ARTIFACT_DIR, exist_ok=True)
     with open(os.path.join(ARTIFACT_DIR, "lintian.txt"), "w") as f:
         f.write(result.stdout + result.stderr)
-    tags = set()
+    tags, hardening = set(), []
     for line in result.stdout.splitlines():
         match = re.match(r"^([EWIXP]): korvalun[^:]*: (\S+)", line)
-        if match and match.group(1) in "EW":
+        if match and match.group(2).startswith("hardening-"):
+            hardening.append(line)
+        elif match and match.group(1) in "EW":
             tags.add(match.group(2))
+    assert not hardening, "lintian's hardening tags:\n" + "\n".join(hardening)
     unexplained = sorted(tags - set(EXPLAINED_TAGS))
     assert not unexplained, f"lintian: {unexplained}\n{result.stdout}"
+
+
+def check_hardening(program):
+    """What hardening-check (devscripts) looks for, read from the ELF file with readelf: a
+    position-independent executable, full RELRO (a read-only relocation segment and every
+    symbol bound at start, -z now), the stack protector and fortified C library calls. lintian
+    has no tag for the stack protector."""
+    header = run(["readelf", "-hW", program]).stdout
+    assert re.search(r"Type:\s+DYN", header), f"not position-independent:\n{header}"
+    dynamic = run(["readelf", "-dW", program]).stdout
+    assert re.search(r"FLAGS_1\).*\bPIE\b", dynamic), "no PIE flag"
+    assert "BIND_NOW" in dynamic or re.search(r"FLAGS_1\).*\bNOW\b", dynamic), "no -z now"
+    assert "GNU_RELRO" in run(["readelf", "-lW", program]).stdout, "no RELRO segment"
+    symbols = run(["readelf", "--dyn-syms", "-W", program]).stdout
+    assert "__stack_chk_fail" in symbols, "no stack protector"
+    assert re.search(r"\b__\w+_chk\b", symbols.replace("__stack_chk_fail", "")), (
+        "no fortified function (_FORTIFY_SOURCE)")
 
 
 def check_control(deb, arch):
@@ -112,7 +109,7 @@ def check_control(deb, arch):
         if line and not line.startswith(" "):
             key, value = line.split(":", 1)
             fields[key] = value.strip()
-    for key, value in [("Package", "korvalun"), ("Version", VERSION),
+    for key, value in [("Package", "korvalun"), ("Version", DEB_VERSION),
                        ("Architecture", arch), ("Maintainer", "TALvennock")]:
         assert fields.get(key) == value, f"{key}: {fields.get(key)!r}, want {value!r}"
     depends = {alt.split()[0] for dep in fields.get("Depends", "").split(",")
@@ -121,106 +118,15 @@ def check_control(deb, arch):
     assert {"libwebkit2gtk-4.1-0", "libgtk-3-0"} <= depends, f"Depends: {fields.get('Depends')}"
 
 
-# The X11 pieces (virtual screen, window look-up, a window manager's close) are the ones the
-# end-to-end tests use.
-sys.path.insert(0, os.path.join(SOURCE_DIR, "tools", "standin"))
-import desktop  # noqa: E402
-
-
-def check_window_icon(display, window):
-    """The window shows the built-in icon, pixel for pixel: _NET_WM_ICON holds straight-alpha
-    ARGB, so colour that was premultiplied or channels in the wrong order show up here."""
-    out = run(["xprop", "-display", display, "-id", str(window), "-notype",
-               "-f", "_NET_WM_ICON", "32c", " = $0+", "_NET_WM_ICON"]).stdout
-    assert " = " in out, f"the window has no icon: {out}"
-    values = [int(v) for v in out.split(" = ", 1)[1].split(",")]
-    with open(os.path.join(SOURCE_DIR, "config", "default-icon.rgba"), "rb") as f:
-        rgba = f.read()
-    want = [rgba[i + 3] << 24 | rgba[i] << 16 | rgba[i + 1] << 8 | rgba[i + 2]
-            for i in range(0, len(rgba), 4)]
-    sizes, pos = [], 0
-    while pos + 2 <= len(values):
-        width, height = values[pos:pos + 2]
-        if (width, height) == (32, 32) and values[pos + 2:pos + 2 + 1024] == want:
-            return
-        sizes.append((width, height))
-        pos += 2 + width * height
-    sys.exit(f"the window's icons {sizes} do not include the built-in 32x32 icon")
-
-
-def run_installed_program():
-    entry = read_desktop_entry(f"/usr/share/applications/{APP_ID}.desktop")
-    program_path = shutil.which(entry["Exec"])
-    assert program_path == "/usr/bin/korvalun", f"Exec {entry['Exec']} finds {program_path}"
-    os.makedirs(ARTIFACT_DIR, exist_ok=True)
-    home = tempfile.mkdtemp(prefix="korvalun-home-")
-    log = open(os.path.join(ARTIFACT_DIR, "installed-run.log"), "w")
-    xvfb = desktop.Xvfb(1600, 1000)
-    display = xvfb.start()
-    program = None
-    try:
-        env = {k: v for k, v in os.environ.items()
-               if not k.startswith(("XDG_", "WAYLAND_", "DBUS_", "DISPLAY"))}
-        runtime = os.path.join(home, "run")
-        os.mkdir(runtime, 0o700)
-        env.update(DISPLAY=display, GDK_BACKEND="x11", HOME=home, XDG_RUNTIME_DIR=runtime,
-                   XDG_DATA_HOME=os.path.join(home, "data"),
-                   XDG_CACHE_HOME=os.path.join(home, "cache"),
-                   XDG_CONFIG_HOME=os.path.join(home, "config"))
-        # A desktop session always has a session bus; give the program one of its own.
-        command = [entry["Exec"]]
-        if shutil.which("dbus-run-session"):
-            command = ["dbus-run-session", "--"] + command
-        program = subprocess.Popen(command, env=env, stdout=log, stderr=log, cwd=home,
-                                   start_new_session=True)
-
-        window = desktop.wait_for_window(display, timeout=120,
-                                         alive=lambda: program.poll() is None)
-        props = run(["xprop", "-display", display, "-id", str(window), "WM_CLASS",
-                     "WM_PROTOCOLS"]).stdout
-        wm_class = re.findall(r'"([^"]*)"', props.splitlines()[0])
-        assert len(wm_class) == 2 and wm_class[1] == entry["StartupWMClass"], (
-            f"WM_CLASS {wm_class}, desktop entry says {entry['StartupWMClass']}")
-        assert "WM_DELETE_WINDOW" in props, f"the window cannot be asked to close: {props}"
-        check_window_icon(display, window)
-
-        time.sleep(3)  # let the webview paint before the picture is taken
-        run(["import", "-display", display, "-window", "root",
-             os.path.join(ARTIFACT_DIR, "installed-window.png")])
-
-        desktop.close_window(display, window)
-        try:
-            status = program.wait(timeout=60)
-        except subprocess.TimeoutExpired:
-            sys.exit("the program did not exit after its window was closed")
-        assert status == 0, f"exit status {status} after closing the window"
-    finally:
-        if program and program.poll() is None:
-            os.killpg(program.pid, signal.SIGKILL)
-            program.wait()
-        xvfb.stop()
-        log.close()
-        shutil.rmtree(home, ignore_errors=True)
-
-
 def main():
-    if os.geteuid() != 0:
-        print("skipped: installing the package needs root")
-        return SKIP
-    if package_installed():
-        print("skipped: korvalun is installed on this machine and the test would replace it")
-        return SKIP
-    deb, arch = build_package(os.path.join(BUILD_DIR, "package-test"))
+    deb = package_of_fixture()
+    arch = architecture()
+    # Debian's name for a package with a revision: name_upstream-revision_architecture.deb.
+    assert os.path.basename(deb) == f"korvalun_{DEB_VERSION}_{arch}.deb", deb
     check_contents(deb)
     check_control(deb, arch)
     check_documents(deb)
     check_lintian(deb)
-    run(["apt-get", "install", "-y", "--no-install-recommends", deb], env=NONINTERACTIVE)
-    try:
-        run_installed_program()
-    finally:
-        run(["apt-get", "remove", "-y", "korvalun"], env=NONINTERACTIVE)
-    assert not package_installed() and not os.path.exists("/usr/bin/korvalun")
     print("deb: ok")
     return 0
 
