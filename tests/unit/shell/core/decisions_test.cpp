@@ -185,14 +185,16 @@ TEST(UserInput, APressCountsForOneNavigationAndItsRedirects) {
     EXPECT_EQ(input.classify({K::reload, false, true}, 10 * second), Initiator::page);
     EXPECT_EQ(input.classify(click, 11 * second), Initiator::user);
     EXPECT_EQ(input.classify(click, 11 * second), Initiator::page);  // the press is used up
-    input.load_went_ahead(Initiator::user, 11 * second);
+    input.load_went_ahead(click, Initiator::user, 11 * second);
+    input.load_started(11 * second);
     EXPECT_EQ(input.classify({K::other, true, false}, 20 * second), Initiator::user);
     EXPECT_EQ(input.classify({K::other, true, false}, 21 * second), Initiator::page);  // one chain
 
     input.pressed(30 * second);
     EXPECT_EQ(input.classify(click, 33 * second), Initiator::page);  // too late after the press
     input.pressed(40 * second);
-    input.load_went_ahead(Initiator::user, 40 * second);
+    input.load_went_ahead(click, Initiator::user, 40 * second);
+    input.load_started(40 * second);
     input.document_committed();
     EXPECT_EQ(input.classify({K::other, true, false}, 41 * second), Initiator::page);
 
