@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "shell/core/user_input.h"
 
@@ -22,70 +24,67 @@ void click_starts_load(UserInput& input, std::int64_t at) {
 }
 
 TEST(UserInput, ARedirectIsTheUsersOnlyInTheLoadThatThePressStarted) {
-    {
-        SCOPED_TRACE("the clicked load redirects: once, within its time");
+    struct Case {
+        const char* what;
+        std::function<void(UserInput&)> then;  // after the click at 10 s
+        std::int64_t redirect_at;
+        Initiator expected;
+    };
+    const auto another_load = [](std::int64_t at) {
+        return [at](UserInput& input) {
+            ASSERT_EQ(input.classify(script, at), Initiator::page);
+            input.load_went_ahead(script, Initiator::page, at);
+            input.load_started(at);
+        };
+    };
+    const std::vector<Case> cases = {
+        {"the clicked load redirects within its time", [](UserInput&) {}, 24 * second,
+         Initiator::user},
+        {"too late after the load began", [](UserInput&) {}, 25 * second, Initiator::page},
+        {"one launch for one chain",
+         [](UserInput& input) {
+             EXPECT_EQ(input.classify(redirect, 11 * second), Initiator::user);
+         },
+         11 * second, Initiator::page},
+        {"a redirect that stays inside keeps the chain the user's",
+         [](UserInput& input) {
+             EXPECT_EQ(input.classify(redirect, 11 * second), Initiator::user);
+             input.load_went_ahead(redirect, Initiator::user, 11 * second);
+         },
+         12 * second, Initiator::user},
+        {"the clicked load failed and the failure page tries its address again",
+         [&](UserInput& input) {
+             input.load_ended();
+             another_load(12 * second)(input);
+         },
+         12 * second, Initiator::page},
+        {"another load replaced the clicked one", another_load(11 * second), 11 * second,
+         Initiator::page},
+        {"the clicked load committed its document",
+         [](UserInput& input) { input.document_committed(); }, 11 * second, Initiator::page},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         UserInput input;
         click_starts_load(input, 10 * second);
-        EXPECT_EQ(input.classify(redirect, 24 * second), Initiator::user);
-        EXPECT_EQ(input.classify(redirect, 24 * second), Initiator::page);
+        c.then(input);
+        EXPECT_EQ(input.classify(redirect, c.redirect_at), c.expected);
     }
-    {
-        SCOPED_TRACE("a redirect that stays inside keeps the chain the user's");
-        UserInput input;
-        click_starts_load(input, 10 * second);
-        EXPECT_EQ(input.classify(redirect, 11 * second), Initiator::user);
-        input.load_went_ahead(redirect, Initiator::user, 11 * second);
-        EXPECT_EQ(input.classify(redirect, 12 * second), Initiator::user);
-    }
-    {
-        SCOPED_TRACE("too late after the load began");
-        UserInput input;
-        click_starts_load(input, 10 * second);
-        EXPECT_EQ(input.classify(redirect, 25 * second), Initiator::page);
-    }
-    {
-        SCOPED_TRACE("the clicked load failed; the automatic retry of its address redirects");
-        UserInput input;
-        click_starts_load(input, 10 * second);
-        input.load_ended();
-        EXPECT_EQ(input.classify(script, 12 * second), Initiator::page);
-        input.load_went_ahead(script, Initiator::page, 12 * second);
-        input.load_started(12 * second);
-        EXPECT_EQ(input.classify(redirect, 12 * second), Initiator::page);
-    }
-    {
-        SCOPED_TRACE("another load replaced the clicked one before it failed");
-        UserInput input;
-        click_starts_load(input, 10 * second);
-        input.load_went_ahead(script, Initiator::page, 11 * second);
-        input.load_started(11 * second);
-        EXPECT_EQ(input.classify(redirect, 11 * second), Initiator::page);
-    }
-    {
-        SCOPED_TRACE("a script's navigation went ahead after the click, before any load began");
+}
+
+TEST(UserInput, OnlyTheLoadRightAfterTheUsersNavigationIsTheUsers) {
+    for (const bool script_after_click : {true, false}) {
+        SCOPED_TRACE(script_after_click ? "a script's navigation went ahead after the click"
+                                        : "the click moved a frame; a load began much later");
         UserInput input;
         input.pressed(10 * second);
         ASSERT_EQ(input.classify(click, 10 * second), Initiator::user);
         input.load_went_ahead(click, Initiator::user, 10 * second);
-        input.load_went_ahead(script, Initiator::page, 10 * second);
-        input.load_started(10 * second);
-        EXPECT_EQ(input.classify(redirect, 11 * second), Initiator::page);
-    }
-    {
-        SCOPED_TRACE("the click moved a frame; a main-frame load much later is not the user's");
-        UserInput input;
-        input.pressed(10 * second);
-        ASSERT_EQ(input.classify(click, 10 * second), Initiator::user);
-        input.load_went_ahead(click, Initiator::user, 10 * second);
-        input.load_started(13 * second);
+        if (script_after_click) {
+            input.load_went_ahead(script, Initiator::page, 10 * second);
+        }
+        input.load_started(script_after_click ? 10 * second : 13 * second);
         EXPECT_EQ(input.classify(redirect, 13 * second), Initiator::page);
-    }
-    {
-        SCOPED_TRACE("the clicked load committed its document");
-        UserInput input;
-        click_starts_load(input, 10 * second);
-        input.document_committed();
-        EXPECT_EQ(input.classify(redirect, 11 * second), Initiator::page);
     }
 }
 
