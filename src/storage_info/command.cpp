@@ -31,7 +31,7 @@ void settle(const detail::WalkedDirs& dirs, const Result<nlohmann::json>& outcom
     }
 }
 
-void start_walk(detail::WalkedDirs dirs) {
+void start_walk(const detail::WalkedDirs& dirs) {
     const auto walk = [dirs]() {
         Result<nlohmann::json> outcome = fail("the storage walk did not finish");
         try {
@@ -85,7 +85,7 @@ void run(shell::Call& call) {
     }
     detail::WalkedDirs dirs{std::move(*cache_dir), std::move(*data_dir)};
     if (walks().join(dirs, std::move(call))) {
-        start_walk(std::move(dirs));
+        start_walk(dirs);
     }
 }
 

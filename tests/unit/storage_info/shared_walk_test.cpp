@@ -9,8 +9,9 @@ namespace korvalun::storage_info::detail {
 namespace {
 
 // The waiters are move-only, as the bridge's calls are.
-std::vector<int> values(std::vector<std::unique_ptr<int>> waiters) {
+std::vector<int> values(const std::vector<std::unique_ptr<int>>& waiters) {
     std::vector<int> out;
+    out.reserve(waiters.size());
     for (const auto& w : waiters) {
         out.push_back(*w);
     }

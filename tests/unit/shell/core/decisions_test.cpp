@@ -176,7 +176,7 @@ TEST(PermissionPolicy, RequestsAndQueries) {
 
 TEST(UserInput, APressCountsForOneNavigationAndItsRedirects) {
     using K = NavigationFacts::Kind;
-    constexpr std::int64_t second = 1000 * 1000;
+    constexpr std::int64_t second = std::int64_t{1000} * 1000;
     UserInput input;
     const NavigationFacts click{K::link, false, true};
     EXPECT_EQ(input.classify(click, 5 * second), Initiator::page);  // no press yet

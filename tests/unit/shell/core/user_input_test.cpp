@@ -10,7 +10,7 @@ namespace korvalun::shell {
 namespace {
 
 using K = NavigationFacts::Kind;
-constexpr std::int64_t second = 1000 * 1000;
+constexpr std::int64_t second = std::int64_t{1000} * 1000;
 const NavigationFacts click{K::link, false, true};
 const NavigationFacts script{K::other, false, false};
 const NavigationFacts redirect{K::other, true, false};
