@@ -14,7 +14,7 @@ Launcher default_launcher() {
     static const auto budget = std::make_shared<LaunchBudget>();
     return Launcher{
         .spawn =
-            [](std::function<void()> job) { return shell::tasks::spawn_blocking(std::move(job)); },
+            [](std::function<void()> job) { return shell::tasks::spawn_launch(std::move(job)); },
         .open = [](const std::string& address) { return shell::open_with_default_app(address); },
         .clock =
             [] {

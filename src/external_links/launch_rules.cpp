@@ -11,29 +11,21 @@
 namespace korvalun::external_links {
 namespace {
 
-// A field name as a mail program reads it: percent-decoded, ASCII letters lowered, spaces
-// around it dropped. "%41ttach" and " ATTACH" must not slip past the check.
-std::string field_name(std::string_view field) {
-    std::string name = url::percent_decode(field.substr(0, field.find('=')));
-    for (char& c : name) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    // A program that decodes the whole field before it splits it would stop at an encoded
-    // "=", so the name ends there too.
-    name.resize(std::min(name.find('='), name.size()));
-    const auto first = name.find_first_not_of(" \t");
-    if (first == std::string::npos) {
-        return {};
-    }
-    return name.substr(first, name.find_last_not_of(" \t") - first + 1);
-}
+// The header fields a message needs; a mail link's other fields (attach, attachment and
+// whatever a mail program may add to them) could reach the user's files or settings.
+constexpr std::array<std::string_view, 6> message_fields = {"to",      "cc",   "bcc",
+                                                            "subject", "body", "in-reply-to"};
 
-bool names_a_local_file(std::string_view field) {
-    constexpr std::array<std::string_view, 2> file_fields = {"attach", "attachment"};
-    const std::string name = field_name(field);
-    return std::ranges::find(file_fields, name) != file_fields.end();
+// The name is compared as it stands, before any decoding: a name that needs decoding, or that
+// carries a space or a line break, is no name a mail link writes, and a mail program that
+// decodes or trims it first could read another field out of it.
+bool is_message_field(std::string_view field) {
+    const std::string_view name = field.substr(0, field.find('='));
+    return std::ranges::any_of(message_fields, [&](std::string_view known) {
+        return std::ranges::equal(name, known, [](char a, char b) {
+            return url::ascii_lower(static_cast<unsigned char>(a)) == static_cast<char32_t>(b);
+        });
+    });
 }
 
 }  // namespace
@@ -70,7 +62,7 @@ std::string handed_on_text(const url::Url& target) {
     for (std::size_t start = 0; start <= query.size();) {
         const auto end = std::min(query.find('&', start), query.size());
         const std::string_view field = std::string_view(query).substr(start, end - start);
-        if (!names_a_local_file(field)) {
+        if (is_message_field(field)) {
             kept.push_back(field);
         }
         start = end + 1;

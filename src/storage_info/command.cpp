@@ -4,13 +4,57 @@
 #include <utility>
 
 #include "shell/platform/tasks.h"
+#include "storage_info/shared_walk.h"
 #include "storage_info/storage_info.h"
 
 namespace korvalun::storage_info {
 namespace {
 
+// Read and changed on the interface thread only.
+detail::SharedWalks<shell::Call>& walks() {
+    static detail::SharedWalks<shell::Call> instance;
+    return instance;
+}
+
+// Answers every call that waited for the walk of dirs with its outcome.
+void settle(const detail::WalkedDirs& dirs, const Result<nlohmann::json>& outcome) noexcept {
+    try {
+        for (shell::Call& call : walks().finish(dirs)) {
+            if (outcome) {
+                call.resolve(*outcome);
+            } else {
+                call.reject(outcome.error().message);
+            }
+        }
+    } catch (...) {
+        // The calls still unanswered settle with a text of their own as they are dropped.
+    }
+}
+
+void start_walk(const detail::WalkedDirs& dirs) {
+    const auto walk = [dirs]() {
+        Result<nlohmann::json> outcome = fail("the storage walk did not finish");
+        try {
+            outcome = report(dirs.cache, dirs.data);
+        } catch (const std::exception& e) {
+            outcome = fail(e.what());
+        }
+        shell::tasks::post_to_main([dirs, outcome = std::move(outcome)] { settle(dirs, outcome); });
+    };
+    bool queued = false;
+    try {
+        queued = shell::tasks::spawn_blocking(walk);
+    } catch (...) {
+        queued = false;
+    }
+    if (!queued) {
+        settle(dirs, fail("the task runtime is shutting down and no longer runs jobs"));
+    }
+}
+
 // Runs on the interface thread: every step here is quick, and the walk itself goes to the
-// blocking pool, which answers the call when it is done.
+// blocking pool; its report comes back here and answers the call, with every other call that
+// came in while it ran.
 void run(shell::Call& call) {
     auto app = call.app();
     if (!app) {
@@ -39,23 +83,9 @@ void run(shell::Call& call) {
         call.reject(cache_dir.error().message);
         return;
     }
-    // The job owns the call while it runs; the handle kept here answers it if the runtime
-    // refuses the job (and so drops it unrun).
-    auto pending = std::make_shared<shell::Call>(std::move(call));
-    try {
-        const bool queued = shell::tasks::spawn_blocking(
-            [pending, cache = std::move(*cache_dir), data = std::move(*data_dir)]() mutable {
-                try {
-                    pending->resolve(report(cache, data));
-                } catch (const std::exception& e) {
-                    pending->reject(e.what());
-                }
-            });
-        if (!queued) {
-            pending->reject("the task runtime is shutting down and no longer runs jobs");
-        }
-    } catch (const std::exception& e) {
-        pending->reject(e.what());
+    detail::WalkedDirs dirs{std::move(*cache_dir), std::move(*data_dir)};
+    if (walks().join(dirs, std::move(call))) {
+        start_walk(dirs);
     }
 }
 

@@ -47,8 +47,8 @@ WALK_PAGE = """<!doctype html>
 (async function () {
   const walk = %s;
   const step = Number(sessionStorage.getItem("storage-step"));
-  // Two calls at once, each answered by its own walk; arguments sent with the second (straight
-  // through the shell's object) change nothing.
+  // Two calls at once, answered by one walk; arguments sent with the second (straight through
+  // the shell's object) change nothing.
   const first = settled(window.klNativeStorage.status());
   const second = settled(window.__KORVALUN__.invoke("storage_info", { also: "ignored" }));
   await standin.report("step" + step, { href: location.href, first: await first,

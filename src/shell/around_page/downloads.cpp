@@ -319,8 +319,9 @@ void Downloads::on_desktop(const char* verb, Result<void> (*action)(const std::s
     }
     const std::string path = m_last_path;
     std::weak_ptr<bool> alive = m_alive;
-    // The desktop may take a while to start an application: never on the interface thread.
-    const bool queued = tasks::spawn_blocking([this, path, alive, verb, action] {
+    // The desktop may take a while to start an application: never on the interface thread,
+    // and never behind the page's own work.
+    const bool queued = tasks::spawn_launch([this, path, alive, verb, action] {
         auto done = action(path);
         if (!done) {
             const std::string why = done.error().message;

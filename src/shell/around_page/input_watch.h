@@ -19,8 +19,14 @@ class InputWatch final : public PageObserver {
     [[nodiscard]] const UserInput& record() const { return m_record; }
     // Who started the navigation of the action (and uses up the press it counted against).
     [[nodiscard]] Initiator initiator_of(WebKitNavigationAction* action);
+    // The navigation of the action went ahead, counted as the initiator's.
+    void went_ahead(WebKitNavigationAction* action, Initiator initiator);
 
+    void on_load_started() override;
     void on_committed() override;
+    bool on_failed(const char* uri, const GError* error) override;
+    bool on_tls_failed(const char* uri) override;
+    void on_web_process_ended(WebKitWebProcessTerminationReason reason) override;
 
   private:
     WebKitWebView* m_view;

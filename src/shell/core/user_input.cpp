@@ -1,11 +1,30 @@
 #include "shell/core/user_input.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace korvalun::shell {
 
 void UserInput::pressed(std::int64_t now_us) {
     m_press_us = now_us;
     m_press_unused = true;
     m_print_unused = true;
+}
+
+void UserInput::key_pressed(std::uint32_t key, std::int64_t now_us) {
+    if (std::ranges::find(m_keys_down, key) != m_keys_down.end()) {
+        return;  // the keyboard repeating a key held down: a page could turn it into many acts
+    }
+    m_keys_down.push_back(key);
+    pressed(now_us);
+}
+
+void UserInput::key_released(std::uint32_t key) {
+    std::erase(m_keys_down, key);
+}
+
+void UserInput::keys_lost() {
+    m_keys_down.clear();
 }
 
 bool UserInput::take_press_for_print(std::int64_t now_us) {
@@ -31,8 +50,10 @@ Initiator UserInput::classify(const NavigationFacts& navigation, std::int64_t no
             break;
     }
     if (navigation.redirect) {
-        if (now_us < m_user_load_until_us) {
-            m_user_load_until_us = 0;  // one redirect chain, one launch at most
+        if (m_user_load_until_us != 0 && now_us < m_user_load_until_us) {
+            // One redirect chain, one launch at most: the allowance comes back only when this
+            // redirect stays inside the window.
+            m_taken_until_us = std::exchange(m_user_load_until_us, 0);
             return Initiator::user;
         }
         return Initiator::page;
@@ -46,14 +67,36 @@ Initiator UserInput::classify(const NavigationFacts& navigation, std::int64_t no
     return Initiator::user;
 }
 
-void UserInput::load_went_ahead(Initiator initiator, std::int64_t now_us) {
-    if (initiator == Initiator::user) {
-        m_user_load_until_us = now_us + redirect_window_us;
+void UserInput::load_went_ahead(const NavigationFacts& navigation, Initiator initiator,
+                                std::int64_t now_us) {
+    if (navigation.redirect) {
+        if (initiator == Initiator::user) {
+            m_user_load_until_us = std::exchange(m_taken_until_us, 0);
+        }
+        return;
     }
+    // The last navigation to go ahead decides whose the next load is: a script's navigation
+    // after the user's click replaces the load the click asked for.
+    m_user_navigation_us = initiator == Initiator::user ? now_us : 0;
+}
+
+void UserInput::load_started(std::int64_t now_us) {
+    // A navigation of a frame inside the page starts no load of the main frame; its allowance
+    // must not wait for a later load that the user did not ask for.
+    const bool users = m_user_navigation_us != 0 && now_us >= m_user_navigation_us &&
+                       now_us - m_user_navigation_us <= press_window_us;
+    m_user_navigation_us = 0;
+    m_taken_until_us = 0;
+    m_user_load_until_us = users ? now_us + redirect_window_us : 0;
+}
+
+void UserInput::load_ended() {
+    m_user_load_until_us = 0;
+    m_taken_until_us = 0;
 }
 
 void UserInput::document_committed() {
-    m_user_load_until_us = 0;
+    load_ended();
 }
 
 }  // namespace korvalun::shell

@@ -2,6 +2,7 @@
 
 // The program's own record of the user's input on a webview, as plain values.
 #include <cstdint>
+#include <vector>
 
 #include "shell/core/application.h"
 
@@ -28,13 +29,27 @@ class UserInput {
     static constexpr std::int64_t redirect_window_us = std::int64_t{15} * 1000 * 1000;
 
     void pressed(std::int64_t now_us);
+    // A key went down, by its hardware code. A key held down repeats its press without a
+    // release in between; the repeats are the same press and do not count again.
+    void key_pressed(std::uint32_t key, std::int64_t now_us);
+    void key_released(std::uint32_t key);
+    // The keyboard went to another widget: the releases of the keys held now go there.
+    void keys_lost();
     // True while the page may be handling a real press that came within `within_us`.
     [[nodiscard]] bool handling_press(std::int64_t now_us, std::int64_t within_us) const;
     // Who started this navigation. A navigation counted as the user's uses up the press (or
-    // the redirect allowance) that it was counted against.
+    // the redirect allowance of its load) that it was counted against.
     [[nodiscard]] Initiator classify(const NavigationFacts& navigation, std::int64_t now_us);
-    // The navigation went ahead: if the user started it, a redirect of it is the user's too.
-    void load_went_ahead(Initiator initiator, std::int64_t now_us);
+    // The navigation went ahead. The user's own navigation starts the main frame's next load;
+    // a redirect of that load that went ahead keeps the load the user's.
+    void load_went_ahead(const NavigationFacts& navigation, Initiator initiator,
+                         std::int64_t now_us);
+    // The main frame's load began: it is the user's when the user's navigation was the last to
+    // go ahead, and a redirect of it may then leave the origin. Any other load (a script's,
+    // an automatic retry of the same address) ends the allowance.
+    void load_started(std::int64_t now_us);
+    // The main frame's load failed: nothing of it can redirect any more.
+    void load_ended();
     void document_committed();
     // True once for each fresh press: the print dialog opens at most once for it.
     [[nodiscard]] bool take_press_for_print(std::int64_t now_us);
@@ -43,7 +58,14 @@ class UserInput {
     std::int64_t m_press_us = 0;
     bool m_press_unused = false;
     bool m_print_unused = false;
+    // When the user's navigation went ahead, until the load it starts begins (0: none).
+    std::int64_t m_user_navigation_us = 0;
+    // Until when the current load, which the user started, may redirect elsewhere (0: it is
+    // not the user's, or its one redirect elsewhere is used up).
     std::int64_t m_user_load_until_us = 0;
+    // The allowance a redirect took, given back when that redirect stays inside the window.
+    std::int64_t m_taken_until_us = 0;
+    std::vector<std::uint32_t> m_keys_down;
 };
 
 }  // namespace korvalun::shell

@@ -19,14 +19,31 @@ void run_job(gpointer data, gpointer /*user_data*/) noexcept {
     }
 }
 
-// Created on first use; never freed, since the process ends with the pool still running
-// and the exit must not wait for a launch or a walk that is still going on.
+// Pools are created on first use and never freed, since the process ends with them still
+// running and the exit must not wait for a launch or a walk that is still going on.
 GThreadPool* pool() {
-    static GThreadPool* const instance = [] {
-        // Launches and walks mostly wait on the kernel, so a few more threads than cores.
-        return g_thread_pool_new(run_job, nullptr, 8, FALSE, nullptr);
-    }();
+    // Walks and decodes mostly wait on the kernel, so a few more threads than cores.
+    static GThreadPool* const instance = g_thread_pool_new(run_job, nullptr, 8, FALSE, nullptr);
     return instance;
+}
+
+GThreadPool* launch_pool() {
+    // The launch budget lets a few launches start at once; an opener that hangs holds one
+    // thread, and the next click still finds another.
+    static GThreadPool* const instance = g_thread_pool_new(run_job, nullptr, 4, FALSE, nullptr);
+    return instance;
+}
+
+bool push(GThreadPool* p, std::function<void()> job) {
+    if (p == nullptr) {
+        return false;
+    }
+    auto* owned = new Job(std::move(job));
+    if (g_thread_pool_push(p, owned, nullptr) == FALSE) {
+        delete owned;
+        return false;
+    }
+    return true;
 }
 
 gboolean run_on_main(gpointer data) noexcept {
@@ -42,16 +59,11 @@ gboolean run_on_main(gpointer data) noexcept {
 }  // namespace
 
 bool spawn_blocking(std::function<void()> job) {
-    GThreadPool* p = pool();
-    if (p == nullptr) {
-        return false;
-    }
-    auto* owned = new Job(std::move(job));
-    if (g_thread_pool_push(p, owned, nullptr) == FALSE) {
-        delete owned;
-        return false;
-    }
-    return true;
+    return push(pool(), std::move(job));
+}
+
+bool spawn_launch(std::function<void()> job) {
+    return push(launch_pool(), std::move(job));
 }
 
 bool on_interface_thread() {

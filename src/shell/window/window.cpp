@@ -328,7 +328,7 @@ bool ShellWindow::handle_policy(WebKitPolicyDecision* decision, WebKitPolicyDeci
     }
     if (m_on_navigation && m_on_navigation(*target, initiator)) {
         if (m_input) {
-            m_input->record().load_went_ahead(initiator, g_get_monotonic_time());
+            m_input->went_ahead(action, initiator);
         }
         webkit_policy_decision_use(decision);
     } else {

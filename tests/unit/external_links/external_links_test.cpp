@@ -237,7 +237,7 @@ TEST(LaunchBudgetTest, RefillsOneASecondUpToTheBurst) {
     }
 }
 
-TEST(HandedOnText, MailAddressesLoseTheFieldsThatNameLocalFiles) {
+TEST(HandedOnText, MailAddressesKeepOnlyTheFieldsOfAMessage) {
     const std::vector<std::pair<std::string_view, std::string_view>> cases = {
         {"mailto:x@example.org?attach=/etc/passwd&attachment=file:///etc/shadow",
          "mailto:x@example.org"},
@@ -247,14 +247,28 @@ TEST(HandedOnText, MailAddressesLoseTheFieldsThatNameLocalFiles) {
          "mailto:x@example.org"},
         {"mailto:x@example.org?attach%3D=x&body=1", "mailto:x@example.org?body=1"},
         {"mailto:x@example.org?attachments=a&attached=b&body=attach=1",
-         "mailto:x@example.org?attachments=a&attached=b&body=attach=1"},
+         "mailto:x@example.org?body=attach=1"},
         {"mailto:x@example.org?cc=y@example.org&attach=/x#frag",
          "mailto:x@example.org?cc=y@example.org#frag"},
-        {"mailto:x@example.org?subject=a&&attach=/x&", "mailto:x@example.org?subject=a&&"},
+        {"mailto:x@example.org?subject=a&&attach=/x&", "mailto:x@example.org?subject=a"},
         {"mailto:x@example.org", "mailto:x@example.org"},
-        {"mailto:x@example.org?", "mailto:x@example.org?"},
+        {"mailto:x@example.org?", "mailto:x@example.org"},
         {"https://elsewhere.example/?attach=/etc/passwd",
          "https://elsewhere.example/?attach=/etc/passwd"},
+        // A line break or a space before a name, which a mail program may trim away.
+        {"mailto:x@example.org?subject=x&attach=/etc/passwd&%0Aattach=y&%20attach=w&body=z",
+         "mailto:x@example.org?subject=x&body=z"},
+        // The six fields of a message in any letter case, as they were; the rest go.
+        {"mailto:x@example.org?TO=a@example.org&Cc=b@example.org&BCC=c@example.org"
+         "&In-Reply-To=%3Cid@example.org%3E&from=evil@example.org&x-mailer=1&Subject=%F0%9F%99%82",
+         "mailto:x@example.org?TO=a@example.org&Cc=b@example.org&BCC=c@example.org"
+         "&In-Reply-To=%3Cid@example.org%3E&Subject=%F0%9F%99%82"},
+        // Only names as written: encoded, padded or broken names are not these fields.
+        {"mailto:x@example.org?%73ubject=a&%20subject=b&subject%20=c&subject%0A=d&body",
+         "mailto:x@example.org?body"},
+        // A value is never decoded or split: it is the mail program's text.
+        {"mailto:x@example.org?body=a%26attach%3D%2Fetc%2Fpasswd",
+         "mailto:x@example.org?body=a%26attach%3D%2Fetc%2Fpasswd"},
     };
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text);

@@ -176,7 +176,7 @@ TEST(PermissionPolicy, RequestsAndQueries) {
 
 TEST(UserInput, APressCountsForOneNavigationAndItsRedirects) {
     using K = NavigationFacts::Kind;
-    constexpr std::int64_t second = 1000 * 1000;
+    constexpr std::int64_t second = std::int64_t{1000} * 1000;
     UserInput input;
     const NavigationFacts click{K::link, false, true};
     EXPECT_EQ(input.classify(click, 5 * second), Initiator::page);  // no press yet
@@ -185,14 +185,16 @@ TEST(UserInput, APressCountsForOneNavigationAndItsRedirects) {
     EXPECT_EQ(input.classify({K::reload, false, true}, 10 * second), Initiator::page);
     EXPECT_EQ(input.classify(click, 11 * second), Initiator::user);
     EXPECT_EQ(input.classify(click, 11 * second), Initiator::page);  // the press is used up
-    input.load_went_ahead(Initiator::user, 11 * second);
+    input.load_went_ahead(click, Initiator::user, 11 * second);
+    input.load_started(11 * second);
     EXPECT_EQ(input.classify({K::other, true, false}, 20 * second), Initiator::user);
     EXPECT_EQ(input.classify({K::other, true, false}, 21 * second), Initiator::page);  // one chain
 
     input.pressed(30 * second);
     EXPECT_EQ(input.classify(click, 33 * second), Initiator::page);  // too late after the press
     input.pressed(40 * second);
-    input.load_went_ahead(Initiator::user, 40 * second);
+    input.load_went_ahead(click, Initiator::user, 40 * second);
+    input.load_started(40 * second);
     input.document_committed();
     EXPECT_EQ(input.classify({K::other, true, false}, 41 * second), Initiator::page);
 
