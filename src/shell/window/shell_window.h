@@ -20,6 +20,7 @@
 #include "shell/around_page/notifications.h"
 #include "shell/around_page/page_observer.h"
 #include "shell/around_page/permissions.h"
+#include "shell/around_page/quick_hide.h"
 #include "shell/bridge/script_message.h"
 #include "shell/platform/gobject_ptr.h"
 #include "shell/platform/network_process.h"
@@ -126,6 +127,7 @@ class ShellWindow final : public Window {
     std::unique_ptr<FindBar> m_find_bar;
     std::unique_ptr<Permissions> m_permissions;
     std::unique_ptr<Notifications> m_notifications;
+    std::unique_ptr<QuickHide> m_quick_hide;
     std::unique_ptr<PageStateReset> m_page_reset;
     std::unique_ptr<NetworkProcessLook> m_network_look;
     // The page's lifecycle goes to these, in this order: the record of the user's input

@@ -109,6 +109,7 @@ void ShellWindow::release() {
     m_observers.clear();
     m_network_look.reset();
     m_page_reset.reset();
+    m_quick_hide.reset();
     m_notifications.reset();
     m_permissions.reset();
     m_find_bar.reset();
@@ -211,6 +212,7 @@ Result<void> ShellWindow::create() {
     m_permissions = std::make_unique<Permissions>(app, m_window, m_webview, m_web_context.get(),
                                                   m_data_dir, *m_entry.parsed_url);
     m_notifications = std::make_unique<Notifications>(app, m_window, m_webview);
+    m_quick_hide = std::make_unique<QuickHide>(app, m_window);
     m_page_reset = std::make_unique<PageStateReset>(m_page);
     m_network_look = std::make_unique<NetworkProcessLook>(*m_network);
     m_observers = {m_input.get(), m_page_reset.get(), m_load.get(), m_network_look.get()};

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "shell/core/double_press.h"
 #include "shell/core/download_decision.h"
 #include "shell/core/load_failure.h"
 #include "shell/core/origin.h"
@@ -200,6 +201,26 @@ TEST(UserInput, APressCountsForOneNavigationAndItsRedirects) {
 
     EXPECT_TRUE(input.take_press_for_print(41 * second));
     EXPECT_FALSE(input.take_press_for_print(41 * second));  // one dialog for each press
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DoublePress, TwoPressesCloseTogetherNotARepeatOrALateOne) {
+    using korvalun::shell::DoublePress;
+    constexpr std::int64_t ms = 1000;
+    DoublePress escape;
+    EXPECT_FALSE(escape.press(1000 * ms, false));
+    EXPECT_TRUE(escape.press(1300 * ms, false));
+    EXPECT_FALSE(escape.press(1400 * ms, false));  // a pair starts over
+    EXPECT_FALSE(escape.press(1450 * ms, true));   // the key held down is no second press
+    EXPECT_TRUE(escape.press(1500 * ms, false));
+    EXPECT_FALSE(escape.press(2000 * ms, false));
+    EXPECT_FALSE(escape.press(2700 * ms, false));  // too late: a first press again
+    escape.interrupt();                            // another key between
+    EXPECT_FALSE(escape.press(2800 * ms, false));
+    EXPECT_TRUE(escape.press(2900 * ms, false));
 }
 
 }  // namespace
