@@ -1,6 +1,7 @@
 #include "shell/platform/state_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,6 +88,25 @@ TEST_F(StateFileTest, SettingAsideNeverReplacesWhatIsThere) {
     ASSERT_TRUE(korvalun::shell::set_aside_damaged(at("d.json")));
     EXPECT_TRUE(fs::is_empty(at("d.json.damaged")));
     EXPECT_EQ(read(at("d.json.damaged.1/inside")), "kept");
+}
+
+TEST_F(StateFileTest, AFailureOfTheMomentLeavesTheFileWhereItIs) {
+    write(at("s.json"), R"({"version":1})");
+    // No descriptor left to open it with: that says nothing about the file.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowest_free = dup(0);
+    ASSERT_GE(lowest_free, 0);
+    close(lowest_free);
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(lowest_free);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    const StateFile found = korvalun::shell::read_state_file(at("s.json"));
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_EQ(found.status, StateFile::Status::damaged);
+    EXPECT_EQ(found.kept_as, "") << "the caller must not write over it";
+    EXPECT_EQ(read(at("s.json")), R"({"version":1})");
+    EXPECT_FALSE(fs::exists(at("s.json.damaged")));
 }
 
 TEST_F(StateFileTest, AFileAtTheCapIsReadWhole) {
