@@ -108,7 +108,9 @@ Permissions::Permissions(GtkApplication* app, GtkWindow* window, WebKitWebView* 
       m_host(hosted.hostname()) {
     if (data_dir) {
         m_file = *data_dir + "/" + std::string(permissions_file_name);
-        load();
+        if (!load(*m_file)) {
+            m_file.reset();  // never written over: it may be the only copy of the answers
+        }
     }
     g_signal_connect(view, "permission-request", G_CALLBACK(on_request), this);
     g_signal_connect(view, "query-permission-state", G_CALLBACK(on_query), this);
@@ -170,21 +172,21 @@ void Permissions::answer(WebKitPermissionRequest* request, Feature feature, Answ
     }
 }
 
-void Permissions::load() {
-    StateFile file = read_state_file(*m_file);
+bool Permissions::load(const std::string& path) {
+    StateFile file = read_state_file(path);
     std::string problem = std::move(file.problem);
     std::optional<std::string> kept_as;
     switch (file.status) {
         case StateFile::Status::missing:
-            return;
+            return true;
         case StateFile::Status::read: {
             auto parsed = PermissionStore::parse(file.text, m_origin);
             if (parsed) {
                 m_store = std::move(*parsed);
-                return;
+                return true;
             }
             problem = std::move(parsed.error().message);
-            kept_as = set_aside_damaged(*m_file);
+            kept_as = set_aside_damaged(path);
             break;
         }
         case StateFile::Status::damaged:
@@ -194,7 +196,7 @@ void Permissions::load() {
             break;
     }
     // Whatever was there, the window starts with no answers, and the user is told where the
-    // old file went. One that could not be moved is never written over.
+    // old file went.
     log::warn(log_target, "the permission answers could not be read: " + problem);
     if (kept_as) {
         const auto slash = kept_as->rfind('/');
@@ -208,8 +210,8 @@ void Permissions::load() {
             "KorvaLUN: %s in the data folder could not be used (%s); it is left as it "
             "is, and answers given now are not kept\n",
             std::string(permissions_file_name).c_str(), problem.c_str());
-        m_file.reset();
     }
+    return kept_as.has_value();
 }
 
 void Permissions::save() const {

@@ -38,9 +38,9 @@ class Permissions {
   private:
     [[nodiscard]] bool from_trusted_page() const;
     void ask(WebKitPermissionRequest* request, Feature feature);
-    // Reads the answers kept in m_file; a file that cannot be used is kept aside and the
-    // window starts without answers.
-    void load();
+    // Reads the answers kept at path; a file that cannot be used is kept aside and the window
+    // starts without answers. False when something is there that could not be moved aside.
+    [[nodiscard]] bool load(const std::string& path);
     void save() const;
 
     GtkApplication* m_app;

@@ -70,7 +70,7 @@ Result<PermissionStore> PermissionStore::parse(std::string_view text,
     }
     const auto origins = json.find("origins");
     if (origins == json.end() || !origins->is_object()) {
-        return fail("\"origins\" is not an object");
+        return fail(R"("origins" is not an object)");
     }
     PermissionStore store;
     for (const auto& [origin, features] : origins->items()) {
@@ -80,7 +80,7 @@ Result<PermissionStore> PermissionStore::parse(std::string_view text,
         for (const auto& [name, value] : features.items()) {
             const std::string* answer = value.get_ptr<const std::string*>();
             if (answer == nullptr || (*answer != "granted" && *answer != "denied")) {
-                return fail("an answer is neither \"granted\" nor \"denied\"");
+                return fail(R"(an answer is neither "granted" nor "denied")");
             }
             if (origin == hosted_origin && feature_named(name)) {
                 store.m_origins[origin][name] =
