@@ -2,6 +2,7 @@
 
 #include "shell/core/origin.h"
 #include "shell/core/permission_policy.h"
+#include "shell/platform/state_file.h"
 #include "support/log.h"
 
 namespace korvalun::shell {
@@ -107,10 +108,8 @@ Permissions::Permissions(GtkApplication* app, GtkWindow* window, WebKitWebView* 
       m_host(hosted.hostname()) {
     if (data_dir) {
         m_file = *data_dir + "/" + std::string(permissions_file_name);
-        g_autofree char* text = nullptr;
-        gsize length = 0;
-        if (g_file_get_contents(m_file->c_str(), &text, &length, nullptr) != FALSE) {
-            m_store = PermissionStore::parse(std::string_view(text, length));
+        if (!load(*m_file)) {
+            m_file.reset();  // never written over: it may be the only copy of the answers
         }
     }
     g_signal_connect(view, "permission-request", G_CALLBACK(on_request), this);
@@ -173,16 +172,52 @@ void Permissions::answer(WebKitPermissionRequest* request, Feature feature, Answ
     }
 }
 
-void Permissions::save() const {
-    if (!m_file) {
-        return;
+bool Permissions::load(const std::string& path) {
+    StateFile file = read_state_file(path);
+    std::string problem = std::move(file.problem);
+    std::optional<std::string> kept_as;
+    switch (file.status) {
+        case StateFile::Status::missing:
+            return true;
+        case StateFile::Status::read: {
+            auto parsed = PermissionStore::parse(file.text, m_origin);
+            if (parsed) {
+                m_store = std::move(*parsed);
+                return true;
+            }
+            problem = std::move(parsed.error().message);
+            kept_as = set_aside_damaged(path);
+            break;
+        }
+        case StateFile::Status::damaged:
+            if (!file.kept_as.empty()) {
+                kept_as = std::move(file.kept_as);
+            }
+            break;
     }
-    const std::string text = m_store.serialize();
-    g_autoptr(GError) error = nullptr;
-    if (g_file_set_contents_full(m_file->c_str(), text.c_str(), static_cast<gssize>(text.size()),
-                                 G_FILE_SET_CONTENTS_CONSISTENT, 0600, &error) == FALSE) {
-        log::warn(log_target, std::string("could not keep the permission answer: ") +
-                                  (error != nullptr ? error->message : "unknown error"));
+    // Whatever was there, the window starts with no answers, and the user is told where the
+    // old file went.
+    log::warn(log_target, "the permission answers could not be read: " + problem);
+    if (kept_as) {
+        const auto slash = kept_as->rfind('/');
+        g_printerr(
+            "KorvaLUN: %s in the data folder could not be used (%s); it is kept as %s "
+            "and every permission is asked again\n",
+            std::string(permissions_file_name).c_str(), problem.c_str(),
+            kept_as->substr(slash == std::string::npos ? 0 : slash + 1).c_str());
+    } else {
+        g_printerr(
+            "KorvaLUN: %s in the data folder could not be used (%s); it is left as it "
+            "is, and answers given now are not kept\n",
+            std::string(permissions_file_name).c_str(), problem.c_str());
+    }
+    return kept_as.has_value();
+}
+
+void Permissions::save() const {
+    if (m_file) {
+        // On the writer's thread: the interface never waits on the disk.
+        save_state_file(*m_file, m_store.serialize());
     }
 }
 

@@ -38,13 +38,16 @@ class Permissions {
   private:
     [[nodiscard]] bool from_trusted_page() const;
     void ask(WebKitPermissionRequest* request, Feature feature);
+    // Reads the answers kept at path; a file that cannot be used is kept aside and the window
+    // starts without answers. False when something is there that could not be moved aside.
+    [[nodiscard]] bool load(const std::string& path);
     void save() const;
 
     GtkApplication* m_app;
     GtkWindow* m_window;
     WebKitWebView* m_view;
     WebKitWebContext* m_context;
-    std::optional<std::string> m_file;
+    std::optional<std::string> m_file;  // none: answers are not kept (no folder, or a stuck file)
     url::Url m_hosted;
     std::string m_origin;  // the hosted origin, serialized as the engine does: the store's key
     std::string m_host;

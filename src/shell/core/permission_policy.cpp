@@ -25,13 +25,7 @@ std::optional<Feature> media_feature(bool audio, bool video, bool display) {
 }
 
 std::optional<Feature> queried_feature(std::string_view name) {
-    for (const Feature f : {Feature::notifications, Feature::geolocation, Feature::camera,
-                            Feature::microphone, Feature::clipboard_read}) {
-        if (feature_name(f) == name) {
-            return f;
-        }
-    }
-    return std::nullopt;
+    return feature_named(name);
 }
 
 PermissionState permission_state(Feature feature, bool query_for_hosted, bool from_hosted_page,

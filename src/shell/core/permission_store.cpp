@@ -1,5 +1,7 @@
 #include "shell/core/permission_store.h"
 
+#include <cstdint>
+
 #include <nlohmann/json.hpp>
 
 namespace korvalun::shell {
@@ -40,25 +42,49 @@ std::string_view feature_question(Feature feature) {
     return "use a feature of this computer";
 }
 
-PermissionStore PermissionStore::parse(std::string_view text) {
-    PermissionStore store;
+std::optional<Feature> feature_named(std::string_view name) {
+    for (const Feature f : {Feature::notifications, Feature::geolocation, Feature::camera,
+                            Feature::microphone, Feature::clipboard_read}) {
+        if (feature_name(f) == name) {
+            return f;
+        }
+    }
+    return std::nullopt;
+}
+
+Result<PermissionStore> PermissionStore::parse(std::string_view text,
+                                               std::string_view hosted_origin) {
+    // Only the non-throwing calls of nlohmann::json below: value() and get() throw on a wrong
+    // type, and a throw here would end every start until the user found the file.
     const auto json = nlohmann::json::parse(text, nullptr, false);
-    if (json.is_discarded() || !json.is_object() || json.value("version", 0) != 1) {
-        return store;
+    if (json.is_discarded()) {
+        return fail("not JSON");
+    }
+    if (!json.is_object()) {
+        return fail("not a JSON object");
+    }
+    const auto version = json.find("version");
+    if (version == json.end() || !version->is_number_integer() ||
+        version->get<std::int64_t>() != 1) {
+        return fail("no version 1");
     }
     const auto origins = json.find("origins");
     if (origins == json.end() || !origins->is_object()) {
-        return store;
+        return fail(R"("origins" is not an object)");
     }
+    PermissionStore store;
     for (const auto& [origin, features] : origins->items()) {
         if (!features.is_object()) {
-            continue;
+            return fail("the answers of an origin are not an object");
         }
         for (const auto& [name, value] : features.items()) {
-            if (value == "granted") {
-                store.m_origins[origin][name] = Answer::granted;
-            } else if (value == "denied") {
-                store.m_origins[origin][name] = Answer::denied;
+            const std::string* answer = value.get_ptr<const std::string*>();
+            if (answer == nullptr || (*answer != "granted" && *answer != "denied")) {
+                return fail(R"(an answer is neither "granted" nor "denied")");
+            }
+            if (origin == hosted_origin && feature_named(name)) {
+                store.m_origins[origin][name] =
+                    *answer == "granted" ? Answer::granted : Answer::denied;
             }
         }
     }

@@ -4,13 +4,15 @@
 // data folder (so the storage report counts them and deleting the folder forgets them).
 //
 // The file is JSON: {"version":1,"origins":{"https://host":{"notifications":"granted",
-// "geolocation":"denied"}}}. Only "granted" and "denied" are answers; anything else in the
-// file, or a file that does not parse, counts as no answer, so that a damaged file can never
-// grant what the user did not.
+// "geolocation":"denied"}}}. Only "granted" and "denied" are answers. A file that is not of
+// that shape is damaged and gives no answer at all, so that a damaged file can never grant
+// what the user did not (and the caller keeps it aside rather than writing over it).
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "support/error.h"
 
 namespace korvalun::shell {
 
@@ -28,10 +30,18 @@ enum class Answer { granted, denied };
 [[nodiscard]] std::string_view feature_name(Feature feature);
 // What the dialog asks: "show notifications", "know your location", ...
 [[nodiscard]] std::string_view feature_question(Feature feature);
+// The feature one answer in the file (or one query of the standard interfaces) names:
+// every feature but camera_and_microphone, which is kept as its two parts.
+[[nodiscard]] std::optional<Feature> feature_named(std::string_view name);
 
 class PermissionStore {
   public:
-    [[nodiscard]] static PermissionStore parse(std::string_view text);
+    // The answers kept for the hosted origin (as the engine writes an origin); those of any
+    // other origin are dropped, and so are answers for features this program does not know.
+    // An error when the text is not the shape above: no JSON, not an object, a version other
+    // than the number 1, or a member of the wrong type anywhere. Never throws.
+    [[nodiscard]] static Result<PermissionStore> parse(std::string_view text,
+                                                       std::string_view hosted_origin);
     [[nodiscard]] std::string serialize() const;
 
     [[nodiscard]] std::optional<Answer> answer(const std::string& origin, Feature feature) const;

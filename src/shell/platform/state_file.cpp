@@ -5,11 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <mutex>
 
 #include "support/log.h"
@@ -28,25 +31,77 @@ std::string folder_of(const std::string& path) {
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-StateFile damaged(const std::string& path, std::string problem) {
-    log::warn(log_target, "A state file could not be used (" + problem +
-                              "); it is kept aside and the defaults apply");
-    set_aside_damaged(path);
-    return {StateFile::Status::damaged, {}, std::move(problem)};
+// What to do with a file that cannot be used: move it aside, or (when the failure may be
+// this moment's, such as too many open files) leave it where it is for the next start.
+enum class Aside { move, leave };
+
+StateFile damaged(const std::string& path, std::string problem, Aside aside = Aside::move) {
+    const auto kept = aside == Aside::move ? set_aside_damaged(path) : std::nullopt;
+    log::warn(log_target, "A state file could not be used (" + problem + "); " +
+                              (kept ? "it is kept aside and the defaults apply"
+                                    : "it is left as it is and the defaults apply"));
+    return {StateFile::Status::damaged, {}, std::move(problem), kept.value_or("")};
+}
+
+// Moves path to aside unless something is there already. RENAME_NOREPLACE says so in one
+// step; a file system without it gets a look first, which only a racing writer could defeat.
+bool move_unless_taken(const std::string& path, const std::string& aside, bool& taken) {
+    taken = false;
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno == EEXIST) {
+        taken = true;
+        return false;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return false;
+    }
+    struct stat st {};
+    if (lstat(aside.c_str(), &st) == 0) {
+        taken = true;
+        return false;
+    }
+    return ::rename(path.c_str(), aside.c_str()) == 0;
 }
 
 // The queue of writes: one worker, so that writes to a file land in the order they were made.
+// `waiting` holds, per file, the newest text not yet taken by the worker; a job names only the
+// file, and takes whatever is newest when its turn comes.
 struct Writer {
     std::mutex mutex;
     std::condition_variable idle;
-    std::size_t pending = 0;
+    std::map<std::string, std::string> waiting;
+    std::size_t pending = 0;  // jobs queued or running
     GThreadPool* pool = nullptr;
 };
 
-struct Job {
-    std::string path;
+void write_logged(const std::string& path, const std::string& text) {
+    if (auto written = write_state_file(path, text); !written) {
+        log::warn(log_target, "could not keep state: " + written.error().message);
+    }
+}
+
+// Takes the newest text for path off the queue and writes it (nothing when a job before this
+// one already wrote it).
+void run_job(Writer& w, const std::string& path) {
     std::string text;
-};
+    bool found = false;
+    {
+        const std::scoped_lock lock(w.mutex);
+        if (auto it = w.waiting.find(path); it != w.waiting.end()) {
+            text = std::move(it->second);
+            w.waiting.erase(it);
+            found = true;
+        }
+    }
+    if (found) {
+        write_logged(path, text);
+    }
+    const std::scoped_lock lock(w.mutex);
+    --w.pending;
+    w.idle.notify_all();
+}
 
 std::once_flag writer_made;
 std::atomic<Writer*> the_writer{nullptr};  // made with the first write, kept for the process
@@ -56,15 +111,13 @@ Writer& writer() {
         auto* made = new Writer();
         made->pool = g_thread_pool_new(
             [](gpointer data, gpointer user) {
-                auto* job = static_cast<Job*>(data);
-                auto* self = static_cast<Writer*>(user);
-                if (auto written = write_state_file(job->path, job->text); !written) {
-                    log::warn(log_target, "could not keep state: " + written.error().message);
+                auto* path = static_cast<std::string*>(data);
+                try {
+                    run_job(*static_cast<Writer*>(user), *path);
+                } catch (...) {
+                    // Out of memory while copying a path: the write is lost, not the process.
                 }
-                delete job;
-                const std::scoped_lock lock(self->mutex);
-                --self->pending;
-                self->idle.notify_all();
+                delete path;
             },
             made, 1, TRUE, nullptr);
         the_writer = made;
@@ -75,13 +128,20 @@ Writer& writer() {
 }  // namespace
 
 StateFile read_state_file(const std::string& path, std::size_t cap) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    // O_NONBLOCK: opening a FIFO would otherwise wait for a writer; O_NOCTTY: a terminal put
+    // there must not become the program's.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
         if (error == ENOENT) {
             return {};
         }
-        return damaged(path, "cannot be opened as a file: " + errno_text(error));
+        // A link (ELOOP), a socket (ENXIO) or what the user may not read is no state file of
+        // ours; any other failure says nothing about the file.
+        const bool not_ours = error == ELOOP || error == ENXIO || error == EACCES ||
+                              error == EPERM || error == EISDIR;
+        return damaged(path, "cannot be opened as a file: " + errno_text(error),
+                       not_ours ? Aside::move : Aside::leave);
     }
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -92,15 +152,16 @@ StateFile read_state_file(const std::string& path, std::size_t cap) {
         ::close(fd);
         return damaged(path, "larger than " + std::to_string(cap) + " bytes");
     }
+    // One byte more than the cap is asked for, so that a file that grew since fstat is told
+    // from one that fits: the first is damaged, never read cut short.
     std::string text(static_cast<std::size_t>(st.st_size), '\0');
     std::size_t got = 0;
     while (true) {
         if (got == text.size()) {
-            // A file that grew since fstat is read no further than the cap.
-            if (text.size() >= cap) {
+            if (text.size() > cap) {
                 break;
             }
-            text.resize(std::min(cap, text.size() + 4096));
+            text.resize(std::min(cap + 1, text.size() + 4096));
         }
         const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
         if (n < 0 && errno == EINTR) {
@@ -109,7 +170,7 @@ StateFile read_state_file(const std::string& path, std::size_t cap) {
         if (n < 0) {
             const int error = errno;
             ::close(fd);
-            return damaged(path, "cannot be read: " + errno_text(error));
+            return damaged(path, "cannot be read: " + errno_text(error), Aside::leave);
         }
         if (n == 0) {
             break;
@@ -117,25 +178,25 @@ StateFile read_state_file(const std::string& path, std::size_t cap) {
         got += static_cast<std::size_t>(n);
     }
     ::close(fd);
+    if (got > cap) {
+        return damaged(path, "larger than " + std::to_string(cap) + " bytes");
+    }
     text.resize(got);
-    return {StateFile::Status::read, std::move(text), {}};
+    return {StateFile::Status::read, std::move(text), {}, {}};
 }
 
-bool set_aside_damaged(const std::string& path) {
+std::optional<std::string> set_aside_damaged(const std::string& path) {
     for (int n = 0; n < 100; ++n) {
-        const std::string aside = path + ".damaged" + (n == 0 ? "" : "." + std::to_string(n));
-        // renameat2 with RENAME_NOREPLACE would say the same in one call; a link() test is not
-        // possible for folders, so the name is checked and then taken.
-        struct stat st {};
-        if (lstat(aside.c_str(), &st) == 0) {
-            continue;
+        std::string aside = path + ".damaged" + (n == 0 ? "" : "." + std::to_string(n));
+        bool taken = false;
+        if (move_unless_taken(path, aside, taken)) {
+            return aside;
         }
-        if (::rename(path.c_str(), aside.c_str()) == 0) {
-            return true;
+        if (!taken) {
+            return std::nullopt;
         }
-        return false;
     }
-    return false;
+    return std::nullopt;
 }
 
 Result<void> write_state_file(const std::string& path, const std::string& text) {
@@ -150,6 +211,11 @@ Result<void> write_state_file(const std::string& path, const std::string& text) 
     if (fd < 0) {
         return fail("cannot create " + temp + ": " + errno_text(errno));
     }
+    const auto give_up = [&](const std::string& what, int error) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return fail("cannot " + what + " " + temp + ": " + errno_text(error));
+    };
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -157,20 +223,18 @@ Result<void> write_state_file(const std::string& path, const std::string& text) 
             continue;
         }
         if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            ::unlink(temp.c_str());
-            return fail("cannot write " + temp + ": " + errno_text(error));
+            return give_up("write", errno);
         }
         done += static_cast<std::size_t>(n);
     }
     if (::fsync(fd) != 0) {
-        const int error = errno;
-        ::close(fd);
-        ::unlink(temp.c_str());
-        return fail("cannot write " + temp + " to disk: " + errno_text(error));
+        return give_up("flush to disk", errno);
     }
-    ::close(fd);
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        return fail("cannot close " + temp + ": " + errno_text(error));
+    }
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         const int error = errno;
         ::unlink(temp.c_str());
@@ -188,17 +252,17 @@ void save_state_file(std::string path, std::string text) {
     Writer& w = writer();
     {
         const std::scoped_lock lock(w.mutex);
+        auto [it, fresh] = w.waiting.insert_or_assign(path, std::move(text));
+        if (!fresh) {
+            return;  // a job for this file is queued and will write the newest text
+        }
         ++w.pending;
     }
-    auto* job = new Job{std::move(path), std::move(text)};
+    auto* job = new std::string(std::move(path));
     if (g_thread_pool_push(w.pool, job, nullptr) == FALSE) {
         // The pool cannot take it: written here, on the caller's thread, rather than lost.
-        if (auto written = write_state_file(job->path, job->text); !written) {
-            log::warn(log_target, "could not keep state: " + written.error().message);
-        }
+        run_job(w, *job);
         delete job;
-        const std::scoped_lock lock(w.mutex);
-        --w.pending;
     }
 }
 

@@ -4,6 +4,7 @@
 // program remembers between starts). Whatever is found there, reading one never stops or
 // stalls a start, and writing one never leaves half a file.
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "support/error.h"
@@ -22,26 +23,31 @@ struct StateFile {
     Status status = Status::missing;
     std::string text;
     std::string problem;  // why it is damaged, for the log
+    // For a damaged one: where it was moved out of the way, or empty when it could not be
+    // (then the caller must not write over it: it may be the only copy of what the user had).
+    std::string kept_as;
 };
 
 // Reads a state file: only a regular file, never through a link, never waiting on a FIFO or
-// a device, at most `cap` bytes. Anything else is damaged and is set aside at once (see
-// set_aside_damaged). Runs on any thread.
+// a device, at most `cap` bytes (a file that is or grows larger is damaged, never cut short).
+// Anything else is damaged and is set aside at once (see set_aside_damaged). Runs on any
+// thread.
 [[nodiscard]] StateFile read_state_file(const std::string& path,
                                         std::size_t cap = max_state_file_bytes);
 
 // Keeps what is at path aside as "<path>.damaged" (or "<path>.damaged.1", … : never over
 // something that is there), so that the user can look at it and the next start begins afresh.
-// For a file that read but did not hold what the program expects. False if nothing could be
-// moved.
-bool set_aside_damaged(const std::string& path);
+// For a file that read but did not hold what the program expects. The name it now has, or
+// nothing if it could not be moved.
+std::optional<std::string> set_aside_damaged(const std::string& path);
 
 // Writes the whole text atomically: a new file readable by the user alone, flushed to disk,
 // then renamed over the old one, and the folder flushed. Blocks: for the blocking pool.
 [[nodiscard]] Result<void> write_state_file(const std::string& path, const std::string& text);
 
 // The same, queued: writes run off the interface thread, one after another in the order they
-// were asked for, so that the last answer is the one on disk.
+// were asked for, so that the last answer is the one on disk. A text still waiting for its
+// turn is replaced by a newer one for the same file rather than written as well.
 void save_state_file(std::string path, std::string text);
 
 // Waits (at most about two seconds) for the writes still queued: the process ends right after

@@ -1,6 +1,7 @@
 #include "shell/platform/state_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,6 +65,7 @@ TEST_F(StateFileTest, WhatIsNoStateFileIsSetAsideWithoutWaitingOrFollowing) {
         const StateFile found = korvalun::shell::read_state_file(path, 32);
         EXPECT_EQ(found.status, StateFile::Status::damaged);
         EXPECT_FALSE(found.problem.empty());
+        EXPECT_EQ(found.kept_as, path + ".damaged");
         EXPECT_FALSE(fs::exists(fs::symlink_status(path)));  // the next start begins afresh
         EXPECT_TRUE(fs::exists(fs::symlink_status(path + ".damaged")));
         fs::remove_all(path + ".damaged");
@@ -77,6 +79,41 @@ TEST_F(StateFileTest, SettingAsideNeverReplacesWhatIsThere) {
     ASSERT_TRUE(korvalun::shell::set_aside_damaged(at("s.json")));
     EXPECT_EQ(read(at("s.json.damaged")), "kept from before");
     EXPECT_EQ(read(at("s.json.damaged.1")), "first");
+
+    // A folder is set aside too, and an empty folder in the way is not replaced by it (as a
+    // plain rename would do).
+    fs::create_directory(at("d.json"));
+    write(at("d.json/inside"), "kept");
+    fs::create_directory(at("d.json.damaged"));
+    ASSERT_TRUE(korvalun::shell::set_aside_damaged(at("d.json")));
+    EXPECT_TRUE(fs::is_empty(at("d.json.damaged")));
+    EXPECT_EQ(read(at("d.json.damaged.1/inside")), "kept");
+}
+
+TEST_F(StateFileTest, AFailureOfTheMomentLeavesTheFileWhereItIs) {
+    write(at("s.json"), R"({"version":1})");
+    // No descriptor left to open it with: that says nothing about the file.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowest_free = dup(0);
+    ASSERT_GE(lowest_free, 0);
+    close(lowest_free);
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(lowest_free);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    const StateFile found = korvalun::shell::read_state_file(at("s.json"));
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_EQ(found.status, StateFile::Status::damaged);
+    EXPECT_EQ(found.kept_as, "") << "the caller must not write over it";
+    EXPECT_EQ(read(at("s.json")), R"({"version":1})");
+    EXPECT_FALSE(fs::exists(at("s.json.damaged")));
+}
+
+TEST_F(StateFileTest, AFileAtTheCapIsReadWhole) {
+    write(at("s.json"), std::string(32, 'x'));
+    const StateFile found = korvalun::shell::read_state_file(at("s.json"), 32);
+    EXPECT_EQ(found.status, StateFile::Status::read);
+    EXPECT_EQ(found.text.size(), 32U);
 }
 
 TEST_F(StateFileTest, WritesReplaceTheWholeFileForTheUserAlone) {
