@@ -106,6 +106,9 @@ ShellWindow::~ShellWindow() {
 }
 
 void ShellWindow::release() {
+    m_memory.reset();
+    m_page_keys.reset();
+    m_zoom.reset();
     m_notifications.reset();
     m_permissions.reset();
     m_find_bar.reset();
@@ -177,6 +180,7 @@ Result<void> ShellWindow::create() {
     m_vbox = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
     gtk_box_pack_end(m_vbox, GTK_WIDGET(m_webview), TRUE, TRUE, 0);
     gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_vbox));
+    m_memory = std::make_unique<WindowMemory>(m_window, state_path(window_state_file_name));
     apply_entry();
     m_webview_ref = GObjectPtr<WebKitWebView>::ref(m_webview);
     GtkOverlay* overlay = put_in_overlay(m_vbox, m_webview);
@@ -208,6 +212,9 @@ Result<void> ShellWindow::create() {
     m_permissions = std::make_unique<Permissions>(app, m_window, m_webview, m_web_context.get(),
                                                   m_data_dir, *m_entry.parsed_url);
     m_notifications = std::make_unique<Notifications>(app, m_window, m_webview);
+    m_zoom = std::make_unique<Zoom>(app, m_window, m_webview, state_path(zoom_file_name),
+                                    url::origin_of(*m_entry.parsed_url).serialize());
+    m_page_keys = std::make_unique<PageKeys>(app, m_window, m_webview);
 
     // The window's one connection to each of the engine's signals: what follows from them
     // is told to the components above in one fixed order (tell_observers).
@@ -409,6 +416,10 @@ void ShellWindow::handle_script_message(JSCValue* value, WebKitScriptMessageRepl
 }
 
 void ShellWindow::handle_destroyed() {
+    // Queued before the process ends, which waits for what is queued.
+    if (m_memory) {
+        m_memory->save();
+    }
     release();
 }
 
