@@ -80,6 +80,8 @@ class WindowStateTest(unittest.TestCase):
             with self.subTest("a damaged record means the first size"):
                 self.assertEqual(size(desk, wid), (1280, 860))
                 self.assertNotIn(MAXIMISED & desk.wm_state(wid), [MAXIMISED])
+                self.assertTrue(state.with_name(state.name + ".damaged").exists(),
+                                "the damaged record was not kept aside")
             self.assertEqual(app.close(), 0)
 
 

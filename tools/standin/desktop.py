@@ -402,30 +402,10 @@ def _xlib():
     return lib
 
 
-def close_window(display, wid):
-    """Asks the window to close exactly as a window manager's close button does: a
-    WM_PROTOCOLS client message carrying WM_DELETE_WINDOW. Needs no window manager."""
-    lib = _xlib()
-    dpy = lib.XOpenDisplay(display.encode())
-    if not dpy:
-        raise Failure("cannot open display " + display)
-    try:
-        event = _XEvent()
-        event.xclient.type = 33  # ClientMessage
-        event.xclient.window = wid
-        event.xclient.message_type = lib.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
-        event.xclient.format = 32
-        event.xclient.data[0] = lib.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
-        event.xclient.data[1] = 0  # CurrentTime
-        lib.XSendEvent(dpy, wid, 0, 0, ctypes.byref(event))
-        lib.XSync(dpy, 0)
-    finally:
-        lib.XCloseDisplay(dpy)
-
-
-def change_wm_state(display, wid, add, first, second=None):
-    """Asks the window manager to add (or remove) one or two _NET_WM_STATE states of the
-    window, as a title bar's maximise button does (the EWMH client message to the root)."""
+def _client_message(display, wid, message_type, data, to_root=False):
+    """Sends the window a ClientMessage of message_type (an atom's name) with up to five
+    32-bit items (atom names or numbers): to the window itself, or with to_root to the root
+    window, where a window manager listens for requests about it."""
     lib = _xlib()
     lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
     lib.XDefaultRootWindow.restype = ctypes.c_ulong
@@ -436,18 +416,34 @@ def change_wm_state(display, wid, add, first, second=None):
         event = _XEvent()
         event.xclient.type = 33  # ClientMessage
         event.xclient.window = wid
-        event.xclient.message_type = lib.XInternAtom(dpy, b"_NET_WM_STATE", 0)
+        event.xclient.message_type = lib.XInternAtom(dpy, message_type.encode(), 0)
         event.xclient.format = 32
-        event.xclient.data[0] = 1 if add else 0
-        event.xclient.data[1] = lib.XInternAtom(dpy, first.encode(), 0)
-        event.xclient.data[2] = lib.XInternAtom(dpy, second.encode(), 0) if second else 0
-        event.xclient.data[3] = 1  # a normal application asks
-        # SubstructureRedirectMask | SubstructureNotifyMask
-        lib.XSendEvent(dpy, lib.XDefaultRootWindow(dpy), 0, (1 << 20) | (1 << 19),
-                       ctypes.byref(event))
+        for index, item in enumerate(data):
+            event.xclient.data[index] = (lib.XInternAtom(dpy, item.encode(), 0)
+                                         if isinstance(item, str) else item)
+        if to_root:
+            # SubstructureRedirectMask | SubstructureNotifyMask
+            lib.XSendEvent(dpy, lib.XDefaultRootWindow(dpy), 0, (1 << 20) | (1 << 19),
+                           ctypes.byref(event))
+        else:
+            lib.XSendEvent(dpy, wid, 0, 0, ctypes.byref(event))
         lib.XSync(dpy, 0)
     finally:
         lib.XCloseDisplay(dpy)
+
+
+def close_window(display, wid):
+    """Asks the window to close exactly as a window manager's close button does: a
+    WM_PROTOCOLS client message carrying WM_DELETE_WINDOW. Needs no window manager."""
+    _client_message(display, wid, "WM_PROTOCOLS", ["WM_DELETE_WINDOW", 0])  # 0: CurrentTime
+
+
+def change_wm_state(display, wid, add, first, second=None):
+    """Asks the window manager to add (or remove) one or two _NET_WM_STATE states of the
+    window, as a title bar's maximise button does (the EWMH client message to the root)."""
+    # The last item, 1, says that a normal application asks.
+    _client_message(display, wid, "_NET_WM_STATE", [1 if add else 0, first, second or 0, 1],
+                    to_root=True)
 
 
 def resize(display, wid, width, height):
