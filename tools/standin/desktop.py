@@ -371,7 +371,9 @@ def size_hints(display, wid):
 
 def icon_sizes(display, wid):
     """The (width, height) of every image in _NET_WM_ICON."""
-    _, out = x_tool(display, "xprop", "-id", str(wid), "_NET_WM_ICON")
+    # xprop reads only the start of a long property unless told more: a 256-pixel icon is
+    # past it.
+    _, out = x_tool(display, "xprop", "-len", "100000000", "-id", str(wid), "_NET_WM_ICON")
     return [(int(w), int(h)) for w, h in re.findall(r"Icon \((\d+) x (\d+)\)", out)]
 
 

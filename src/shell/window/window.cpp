@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "shell/core/guarded.h"
+#include "shell/platform/window_icons.h"
 #include "shell/stdapi/page_api.h"
 #include "shell/window/shell_window.h"
 #include "support/log.h"
@@ -265,7 +266,7 @@ Result<void> ShellWindow::set_icon(const Icon& icon) {
     if (pixbuf == nullptr) {
         return fail("not a valid icon");
     }
-    gtk_window_set_icon(m_window, pixbuf);
+    set_window_icons(m_window, pixbuf, m_app.context().icon_sizes);
     return {};
 }
 
