@@ -84,6 +84,7 @@ Result<shell::Context> build_context(std::string_view storage_command, const Sou
         .config = std::move(cfg),
         .package = std::move(package),
         .default_icon = default_icon(),
+        .icon_sizes = icon_sizes(),
         .assets = {},
         .access = std::move(access),
         .global_scripts = shell::page_global_scripts(),

@@ -41,5 +41,7 @@ struct Sources {
 
 // The default window icon: 32x32 straight RGBA.
 [[nodiscard]] shell::Icon default_icon();
+// The window icon at 16, 48, 64, 128 and 256 pixels, as PNG files.
+[[nodiscard]] std::vector<std::vector<std::uint8_t>> icon_sizes();
 
 }  // namespace korvalun::config

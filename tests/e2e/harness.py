@@ -86,11 +86,12 @@ class Desktop:
     stopped when the with-block ends; its folder is removed unless KORVALUN_E2E_KEEP is set."""
 
     def __init__(self, pages=None, display=True, opener_schemes=OPENER_SCHEMES,
-                 opener_types=(), screen=(1920, 1080), wayland=False):
+                 opener_types=(), screen=(1920, 1080), wayland=False, window_manager=False):
         self.pages = dict(pages or {})
         self.with_wayland = wayland
         self.wayland_socket = None
         self.screen = tuple(screen)
+        self.with_window_manager = window_manager
         self.with_display = display
         self.opener_schemes = tuple(opener_schemes)
         # MIME types (such as "text/csv" or "inode/directory") the recorder also handles.
@@ -127,6 +128,10 @@ class Desktop:
             screen = desktop.Xvfb(*self.screen)
             self.display = screen.start()
             self._stack.callback(screen.stop)
+            if self.with_window_manager:
+                manager = desktop.WindowManager(self.display, self.root / "wm-home")
+                manager.start()
+                self._stack.callback(manager.stop)
         if self.with_wayland:
             compositor = desktop.Weston(self.homes["XDG_RUNTIME_DIR"], *self.screen,
                                         log=self.root / "weston.log")
@@ -312,6 +317,15 @@ class Desktop:
 
     def windows(self):
         return desktop.find_windows(self.display)
+
+    def wm_state(self, wid):
+        return desktop.wm_state(self.display, wid)
+
+    def change_wm_state(self, wid, add, first, second=None):
+        desktop.change_wm_state(self.display, wid, add, first, second)
+
+    def resize(self, wid, width, height):
+        desktop.resize(self.display, wid, width, height)
 
     def click(self, wid, x, y):
         desktop.click(self.display, wid, x, y)

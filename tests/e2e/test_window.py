@@ -68,7 +68,10 @@ class WindowTest(unittest.TestCase):
                 self.assertEqual(hints["minimum"], (480, 480))
                 self.assertIsNone(hints["maximum"], "a maximum size makes the window non-resizable")
             with self.subTest("icon"):
-                self.assertEqual(desk.icon_sizes(wid), [(32, 32)])
+                # The default icon first, then every size the packaging icons have.
+                sizes = desk.icon_sizes(wid)
+                self.assertEqual(sizes[0], (32, 32))
+                self.assertEqual(sorted(sizes), [(n, n) for n in (16, 32, 48, 64, 128, 256)])
 
             self.assertEqual(app.close(), 0, "closing the window ends the program with status 0")
             self.assertEqual(desk.windows(), [])

@@ -165,6 +165,37 @@ class Weston:
             self.process.stop()
 
 
+class WindowManager:
+    """A real window manager on the display (Debian's openbox), for what only one does: the
+    window decorated and placed, maximised and full screen as _NET_WM_STATE says."""
+
+    def __init__(self, display, home):
+        self.display = display
+        self.home = pathlib.Path(home)
+        self.process = None
+
+    def start(self, timeout=15):
+        self.home.mkdir(parents=True, exist_ok=True)
+        env = dict(os.environ, DISPLAY=self.display, HOME=str(self.home),
+                   XDG_CONFIG_HOME=str(self.home / ".config"))
+        try:
+            self.process = Process(["openbox", "--sm-disable"], env=env,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        except FileNotFoundError:
+            raise Failure("openbox is not installed (Debian package openbox)") from None
+
+        def running():
+            if self.process.poll() is not None:
+                raise Failure("openbox ended at start")
+            _, out = x_tool(self.display, "xprop", "-root", "_NET_SUPPORTING_WM_CHECK")
+            return "window id" in out
+        wait_until(running, timeout, what="openbox on " + self.display)
+
+    def stop(self):
+        if self.process:
+            self.process.stop()
+
+
 class SessionBus:
     """A private D-Bus session bus, so that GtkApplication can register its id."""
 
@@ -313,6 +344,13 @@ def window_property(display, wid, name):
     return match.group(1).strip() if match and "not found" not in out else None
 
 
+def wm_state(display, wid):
+    """The window manager's states of the window (_NET_WM_STATE), such as
+    "_NET_WM_STATE_MAXIMIZED_VERT", as a set."""
+    text = window_property(display, wid, "_NET_WM_STATE") or ""
+    return {atom.strip() for atom in text.split(",") if atom.strip()}
+
+
 def title(display, wid):
     """The window's title as both the EWMH and the ICCCM property give it."""
     def unquote(text):
@@ -333,7 +371,9 @@ def size_hints(display, wid):
 
 def icon_sizes(display, wid):
     """The (width, height) of every image in _NET_WM_ICON."""
-    _, out = x_tool(display, "xprop", "-id", str(wid), "_NET_WM_ICON")
+    # xprop reads only the start of a long property unless told more: a 256-pixel icon is
+    # past it.
+    _, out = x_tool(display, "xprop", "-len", "100000000", "-id", str(wid), "_NET_WM_ICON")
     return [(int(w), int(h)) for w, h in re.findall(r"Icon \((\d+) x (\d+)\)", out)]
 
 
@@ -364,10 +404,13 @@ def _xlib():
     return lib
 
 
-def close_window(display, wid):
-    """Asks the window to close exactly as a window manager's close button does: a
-    WM_PROTOCOLS client message carrying WM_DELETE_WINDOW. Needs no window manager."""
+def _client_message(display, wid, message_type, data, to_root=False):
+    """Sends the window a ClientMessage of message_type (an atom's name) with up to five
+    32-bit items (atom names or numbers): to the window itself, or with to_root to the root
+    window, where a window manager listens for requests about it."""
     lib = _xlib()
+    lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    lib.XDefaultRootWindow.restype = ctypes.c_ulong
     dpy = lib.XOpenDisplay(display.encode())
     if not dpy:
         raise Failure("cannot open display " + display)
@@ -375,14 +418,40 @@ def close_window(display, wid):
         event = _XEvent()
         event.xclient.type = 33  # ClientMessage
         event.xclient.window = wid
-        event.xclient.message_type = lib.XInternAtom(dpy, b"WM_PROTOCOLS", 0)
+        event.xclient.message_type = lib.XInternAtom(dpy, message_type.encode(), 0)
         event.xclient.format = 32
-        event.xclient.data[0] = lib.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
-        event.xclient.data[1] = 0  # CurrentTime
-        lib.XSendEvent(dpy, wid, 0, 0, ctypes.byref(event))
+        for index, item in enumerate(data):
+            event.xclient.data[index] = (lib.XInternAtom(dpy, item.encode(), 0)
+                                         if isinstance(item, str) else item)
+        if to_root:
+            # SubstructureRedirectMask | SubstructureNotifyMask
+            lib.XSendEvent(dpy, lib.XDefaultRootWindow(dpy), 0, (1 << 20) | (1 << 19),
+                           ctypes.byref(event))
+        else:
+            lib.XSendEvent(dpy, wid, 0, 0, ctypes.byref(event))
         lib.XSync(dpy, 0)
     finally:
         lib.XCloseDisplay(dpy)
+
+
+def close_window(display, wid):
+    """Asks the window to close exactly as a window manager's close button does: a
+    WM_PROTOCOLS client message carrying WM_DELETE_WINDOW. Needs no window manager."""
+    _client_message(display, wid, "WM_PROTOCOLS", ["WM_DELETE_WINDOW", 0])  # 0: CurrentTime
+
+
+def change_wm_state(display, wid, add, first, second=None):
+    """Asks the window manager to add (or remove) one or two _NET_WM_STATE states of the
+    window, as a title bar's maximise button does (the EWMH client message to the root)."""
+    # The last item, 1, says that a normal application asks.
+    _client_message(display, wid, "_NET_WM_STATE", [1 if add else 0, first, second or 0, 1],
+                    to_root=True)
+
+
+def resize(display, wid, width, height):
+    """Resizes the window's content to width x height, as dragging its edge does."""
+    x_tool(display, "xdotool", "windowsize", "--sync", str(wid), str(int(width)),
+           str(int(height)))
 
 
 def click(display, wid, x, y):

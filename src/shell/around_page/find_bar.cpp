@@ -1,13 +1,13 @@
 #include "shell/around_page/find_bar.h"
 
+#include "shell/core/match_count.h"
+
 namespace korvalun::shell {
 namespace {
 
 // Whole words or parts of them, in any case, from wherever the last match was, round the end.
 constexpr guint32 find_options =
     WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND;
-// The engine counts at most this many; more than that reads as "1000 matches".
-constexpr guint max_matches = 1000;
 
 FindBar* self_of(gpointer data) {
     return static_cast<FindBar*>(data);
@@ -32,6 +32,14 @@ void on_previous(GtkSearchEntry* /*entry*/, gpointer self) noexcept {
 void on_stop(GtkSearchEntry* /*entry*/, gpointer self) noexcept {
     self_of(self)->close();
 }
+void on_close_clicked(GtkButton* /*button*/, gpointer self) noexcept {
+    self_of(self)->close();
+}
+
+// A screen reader says this name; an icon or a placeholder is not one.
+void name_for_readers(GtkWidget* widget, const char* name) {
+    atk_object_set_name(gtk_widget_get_accessible(widget), name);
+}
 
 gboolean on_key(GtkWidget* /*entry*/, GdkEventKey* event, gpointer self) noexcept {
     const bool enter = event->keyval == GDK_KEY_Return || event->keyval == GDK_KEY_KP_Enter ||
@@ -52,16 +60,6 @@ void on_failed(WebKitFindController* /*find*/, gpointer self) noexcept {
 }
 
 }  // namespace
-
-std::string match_count_text(unsigned matches) {
-    if (matches == 0) {
-        return "No matches";
-    }
-    if (matches == 1) {
-        return "1 match";
-    }
-    return std::to_string(matches) + " matches";
-}
 
 FindBar::FindBar(GtkApplication* app, GtkWindow* window, GtkBox* box, WebKitWebView* view)
     : m_view(view), m_box(box), m_find(webkit_web_view_get_find_controller(view)) {
@@ -84,13 +82,22 @@ void FindBar::build() {
     m_entry = GTK_ENTRY(gtk_search_entry_new());
     gtk_entry_set_width_chars(m_entry, 30);
     gtk_entry_set_placeholder_text(m_entry, "Find in page");
+    name_for_readers(GTK_WIDGET(m_entry), "Find in page");
     m_count = GTK_LABEL(gtk_label_new(""));
+    // The bar's own close button has no name a screen reader could say, and the toolkit
+    // gives no way to it: this one has.
+    m_close =
+        GTK_BUTTON(gtk_button_new_from_icon_name("window-close-symbolic", GTK_ICON_SIZE_MENU));
+    gtk_button_set_relief(m_close, GTK_RELIEF_NONE);
+    gtk_widget_set_tooltip_text(GTK_WIDGET(m_close), "Close the find bar (Escape)");
+    name_for_readers(GTK_WIDGET(m_close), "Close find bar");
     GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
     gtk_box_pack_start(GTK_BOX(row), GTK_WIDGET(m_entry), FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(row), GTK_WIDGET(m_count), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(row), GTK_WIDGET(m_close), FALSE, FALSE, 0);
     gtk_container_add(GTK_CONTAINER(m_bar), row);
     gtk_search_bar_connect_entry(m_bar, m_entry);
-    gtk_search_bar_set_show_close_button(m_bar, TRUE);
+    gtk_search_bar_set_show_close_button(m_bar, FALSE);
     // Above everything else in the box, a window menu a page set up included.
     gtk_box_pack_start(m_box, GTK_WIDGET(m_bar), FALSE, FALSE, 0);
     gtk_box_reorder_child(m_box, GTK_WIDGET(m_bar), 0);
@@ -102,12 +109,14 @@ void FindBar::build() {
     g_signal_connect(m_entry, "previous-match", G_CALLBACK(on_previous), this);
     g_signal_connect(m_entry, "stop-search", G_CALLBACK(on_stop), this);
     g_signal_connect(m_entry, "key-press-event", G_CALLBACK(on_key), this);
+    g_signal_connect(m_close, "clicked", G_CALLBACK(on_close_clicked), this);
 }
 
 FindBar::~FindBar() {
     g_signal_handlers_disconnect_by_data(m_find, this);
     if (m_entry != nullptr) {
         g_signal_handlers_disconnect_by_data(m_entry, this);
+        g_signal_handlers_disconnect_by_data(m_close, this);
     }
 }
 
@@ -134,8 +143,8 @@ void FindBar::search() {
         gtk_label_set_text(m_count, "");
         return;
     }
-    webkit_find_controller_count_matches(m_find, text, find_options, max_matches);
-    webkit_find_controller_search(m_find, text, find_options, max_matches);
+    webkit_find_controller_count_matches(m_find, text, find_options, max_counted_matches);
+    webkit_find_controller_search(m_find, text, find_options, max_counted_matches);
 }
 
 void FindBar::next() {

@@ -5,12 +5,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <string>
-
 namespace korvalun::shell {
-
-// The bar's count of matches for the text searched.
-[[nodiscard]] std::string match_count_text(unsigned matches);
 
 class FindBar {
   public:
@@ -37,6 +32,7 @@ class FindBar {
     GtkSearchBar* m_bar = nullptr;
     GtkEntry* m_entry = nullptr;
     GtkLabel* m_count = nullptr;
+    GtkButton* m_close = nullptr;
 };
 
 }  // namespace korvalun::shell

@@ -151,6 +151,8 @@ LoadGuard::LoadGuard(WebKitWebView* view, GtkOverlay* overlay, url::Url home)
     gtk_overlay_add_overlay(overlay, progress);
     gtk_overlay_set_overlay_pass_through(overlay, progress, TRUE);
     m_progress = GTK_PROGRESS_BAR(progress);
+    // Screen readers name it; it has no text of its own.
+    atk_object_set_name(gtk_widget_get_accessible(progress), "Page loading");
     g_signal_connect_after(progress, "realize", G_CALLBACK(give_own_window), nullptr);
 
     g_signal_connect(m_view, "notify::estimated-load-progress", G_CALLBACK(progress_cb), this);
@@ -232,9 +234,10 @@ void LoadGuard::show(Kind kind, const std::string& uri, const std::string& detai
     build_page();
     watch_network();
     const std::string host = failure_host(uri, m_home);
-    const FailureText text = failure_text(kind, host, retries && may_retry(uri));
+    const FailureText text = failure_text(kind, host, false);
+    m_body_text = text.body;
+    m_notes_retry = retries && may_retry(uri);
     gtk_label_set_text(m_heading, text.heading.c_str());
-    gtk_label_set_text(m_body, text.body.c_str());
     const bool was_showing = m_showing;
     m_showing = true;
     gtk_widget_show(m_page);
@@ -249,6 +252,36 @@ void LoadGuard::show(Kind kind, const std::string& uri, const std::string& detai
     if (retries) {
         schedule_retry();
     }
+    show_note();
+}
+
+void LoadGuard::show_note() {
+    if (m_body == nullptr) {
+        return;
+    }
+    if (!m_notes_retry) {
+        gtk_label_set_text(m_body, m_body_text.c_str());
+        return;
+    }
+    const bool online =
+        m_monitor == nullptr || g_network_monitor_get_network_available(m_monitor) != FALSE;
+    const gint64 left_us = m_retry_source != 0 ? m_retry_at_us - g_get_monotonic_time() : 0;
+    // Rounded up: "in 1 second" until the try starts, never "in 0 seconds".
+    const auto left =
+        static_cast<unsigned>(std::max<gint64>(0, (left_us + G_USEC_PER_SEC - 1) / G_USEC_PER_SEC));
+    const std::string body =
+        m_body_text + "\n\n" + retry_note({m_kind, online, m_retry_source != 0 ? left : 0});
+    gtk_label_set_text(m_body, body.c_str());
+}
+
+gboolean LoadGuard::on_tick(gpointer self) noexcept {
+    auto* guard = static_cast<LoadGuard*>(self);
+    guarded("a load handler", [&] { guard->show_note(); });
+    if (guard->m_retry_source == 0) {
+        guard->m_tick_source = 0;
+        return G_SOURCE_REMOVE;
+    }
+    return G_SOURCE_CONTINUE;
 }
 
 void LoadGuard::hide() {
@@ -266,11 +299,17 @@ void LoadGuard::schedule_retry() {
         return;  // one pending try at most: retries never pile up
     }
     const unsigned seconds = m_pause.next();
+    m_retry_at_us = g_get_monotonic_time() + gint64{seconds} * G_USEC_PER_SEC;
     m_retry_source = g_timeout_add_seconds(seconds, on_retry_timer, this);
+    if (m_tick_source == 0) {
+        m_tick_source = g_timeout_add(1000, on_tick, this);
+    }
+    show_note();
 }
 
 void LoadGuard::cancel_retry() {
     g_clear_handle_id(&m_retry_source, g_source_remove);
+    g_clear_handle_id(&m_tick_source, g_source_remove);
 }
 
 gboolean LoadGuard::on_retry_timer(gpointer self) noexcept {
@@ -289,6 +328,7 @@ void LoadGuard::retry_now() {
         return;  // the last try is still under way
     }
     m_retry_in_flight = true;
+    show_note();
     webkit_web_view_load_uri(m_view, m_failed_uri.c_str());
 }
 
@@ -313,6 +353,8 @@ void LoadGuard::reload() {
 void LoadGuard::on_network_changed(bool available) {
     if (available && m_showing && m_kind != Kind::process_gone) {
         retry_now();
+    } else if (m_showing) {
+        show_note();  // the network went: the note says so
     }
 }
 

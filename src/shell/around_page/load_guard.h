@@ -46,6 +46,9 @@ class LoadGuard final : public PageObserver {
     void hide();
     void schedule_retry();
     void cancel_retry();
+    // The page's last paragraph: when and why KorvaLUN tries again by itself.
+    void show_note();
+    static gboolean on_tick(gpointer self) noexcept;
     void retry_now();
     void start_watchdog();
     void stop_watchdog();
@@ -68,6 +71,10 @@ class LoadGuard final : public PageObserver {
     bool m_showing = false;
     FailureKind m_kind = FailureKind::other;
     std::string m_failed_uri;  // what a retry loads
+    std::string m_body_text;   // the page's text without the note on the next try
+    bool m_notes_retry = false;
+    gint64 m_retry_at_us = 0;  // when the pending automatic try starts
+    guint m_tick_source = 0;   // counts down to it, once a second
     RetryPause m_pause;
     guint m_retry_source = 0;
     guint m_watchdog_source = 0;

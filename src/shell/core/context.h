@@ -119,6 +119,9 @@ struct Context {
     Config config;
     PackageInfo package;
     std::optional<Icon> default_icon;
+    // The same icon drawn at more sizes (PNG files, 16 to 256 pixels), which the window offers
+    // beside the default one: a task switcher or a title bar takes the size it shows.
+    std::vector<std::vector<std::uint8_t>> icon_sizes;
     std::vector<std::string> assets;  // the content set served by the shell itself
     AccessList access;
     // Page-global scripts added before the program's own ones, in this order.

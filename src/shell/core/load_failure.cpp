@@ -121,11 +121,26 @@ FailureText failure_text(FailureKind kind, std::string_view host, bool will_retr
     const Wording words = wording(kind);
     FailureText text{fill(words.heading, host), fill(words.body, host)};
     if (will_retry) {
-        text.body +=
-            "\n\nKorvaLUN will try again by itself as soon as the network is back, or you can "
-            "try again now.";
+        text.body += "\n\n" + retry_note({kind, false, 0});
     }
     return text;
+}
+
+std::string retry_note(const RetryCountdown& countdown) {
+    if (!countdown.network_up) {
+        return "KorvaLUN will try again by itself as soon as the network is back, or you can "
+               "try again now.";
+    }
+    // An error answer or one that could not be read came from a server that was reached.
+    const bool reached =
+        countdown.kind == FailureKind::server_error || countdown.kind == FailureKind::unreadable;
+    std::string note = reached ? "" : "The network is up, but the server could not be reached. ";
+    if (countdown.seconds_left == 0) {
+        return note + "KorvaLUN is trying again now.";
+    }
+    note += "KorvaLUN will try again by itself in " + std::to_string(countdown.seconds_left) +
+            (countdown.seconds_left == 1 ? " second" : " seconds") + ", or you can try again now.";
+    return note;
 }
 
 std::string failure_host(std::string_view uri, const url::Url& home) {

@@ -58,6 +58,18 @@ struct FailureText {
 // and what they can do about it. `will_retry` adds that KorvaLUN tries again by itself.
 [[nodiscard]] FailureText failure_text(FailureKind kind, std::string_view host, bool will_retry);
 
+// Where KorvaLUN's own tries stand while the failure page is up.
+struct RetryCountdown {
+    FailureKind kind = FailureKind::other;
+    bool network_up = false;
+    unsigned seconds_left = 0;  // before the next try; 0 while a try is under way
+};
+
+// The last paragraph of the failure page while KorvaLUN tries again by itself. With the
+// network down it waits for the network; with the network up the network is not to blame,
+// so it says the server could not be reached and counts down to the next try.
+[[nodiscard]] std::string retry_note(const RetryCountdown& countdown);
+
 // The host the page names: the failed address's, or the hosted one's when it has none.
 [[nodiscard]] std::string failure_host(std::string_view uri, const url::Url& home);
 

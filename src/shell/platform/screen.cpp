@@ -4,10 +4,10 @@
 
 namespace korvalun::shell {
 
-Size fit_to_screen(Size wanted, const std::optional<Size>& minimum) {
+Size work_area() {
     GdkDisplay* display = gdk_display_get_default();
     if (display == nullptr) {
-        return wanted;
+        return {};
     }
     // A new window is centred on the primary monitor; without one, on the first.
     GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
@@ -15,12 +15,12 @@ Size fit_to_screen(Size wanted, const std::optional<Size>& minimum) {
         monitor = gdk_display_get_monitor(display, 0);
     }
     if (monitor == nullptr) {
-        return wanted;
+        return {};
     }
     GdkRectangle area{};
     // In application pixels: at scale 2 a 1920x1080 screen has room for 960x540.
     gdk_monitor_get_workarea(monitor, &area);
-    return fit_to_area(wanted, minimum, {area.width, area.height});
+    return {area.width, area.height};
 }
 
 }  // namespace korvalun::shell

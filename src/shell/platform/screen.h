@@ -1,13 +1,11 @@
 #pragma once
 
-#include <optional>
-
-#include "shell/core/fit.h"
+#include "shell/core/context.h"
 
 namespace korvalun::shell {
 
-// The window's first size fitted to the work area (the screen without panels and docks) of the
-// monitor the window opens on, read from the toolkit's display.
-[[nodiscard]] Size fit_to_screen(Size wanted, const std::optional<Size>& minimum);
+// The work area (the screen without panels and docks) of the monitor a new window opens on,
+// in application pixels; {0, 0} when the display does not say.
+[[nodiscard]] Size work_area();
 
 }  // namespace korvalun::shell

@@ -1,5 +1,6 @@
 // How the window's webview is set up before it loads anything: where its data lives, what it
 // trusts, the page scripts it runs and the window's first geometry.
+#include "shell/core/window_state.h"
 #include "shell/platform/privacy.h"
 #include "shell/platform/screen.h"
 #include "shell/stdapi/page_api.h"
@@ -97,7 +98,8 @@ void ShellWindow::install_scripts() {
 void ShellWindow::apply_entry() {
     GtkWindow* w = m_window;
     gtk_window_set_title(w, m_entry.title.c_str());
-    const Size first = fit_to_screen(m_entry.inner_size, m_entry.min_inner_size);
+    const Size first = opening_size(m_memory ? m_memory->kept() : std::nullopt, m_entry.inner_size,
+                                    m_entry.min_inner_size, work_area());
     gtk_window_set_default_size(w, first.width, first.height);
     GdkGeometry hints{};
     int mask = 0;
@@ -136,6 +138,16 @@ void ShellWindow::apply_entry() {
     if (m_entry.fullscreen) {
         gtk_window_fullscreen(w);
     }
+    if (m_memory) {
+        m_memory->restore(first);
+    }
+}
+
+std::optional<std::string> ShellWindow::state_path(std::string_view name) const {
+    if (!m_data_dir) {
+        return std::nullopt;  // nowhere of our own: nothing is kept
+    }
+    return *m_data_dir + "/" + std::string(name);
 }
 
 }  // namespace korvalun::shell

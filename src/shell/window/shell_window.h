@@ -18,9 +18,12 @@
 #include "shell/around_page/load_guard.h"
 #include "shell/around_page/navigation_keys.h"
 #include "shell/around_page/notifications.h"
+#include "shell/around_page/page_keys.h"
 #include "shell/around_page/page_observer.h"
 #include "shell/around_page/permissions.h"
 #include "shell/around_page/quick_hide.h"
+#include "shell/around_page/window_memory.h"
+#include "shell/around_page/zoom.h"
 #include "shell/bridge/script_message.h"
 #include "shell/platform/gobject_ptr.h"
 #include "shell/platform/network_process.h"
@@ -97,6 +100,8 @@ class ShellWindow final : public Window {
     [[nodiscard]] Result<void> trust_test_certificate();
     void install_scripts();
     void apply_entry();
+    // Where the state file of that name is kept; nothing when the window keeps no data.
+    [[nodiscard]] std::optional<std::string> state_path(std::string_view name) const;
     // Decodes and checks one message and hands it to the handler of its command.
     void dispatch(JSCValue* value, Call call);
 
@@ -135,6 +140,10 @@ class ShellWindow final : public Window {
     // state (no call of the old document reaches the new one), then the failure page and
     // progress line, and last the network-process watch.
     std::vector<PageObserver*> m_observers;
+    std::unique_ptr<Zoom> m_zoom;
+    std::unique_ptr<PageKeys> m_page_keys;
+    // Made with the window, before its first size is set, which it decides.
+    std::unique_ptr<WindowMemory> m_memory;
     // The webview's address as last parsed: every bridge call checks the current address,
     // which changes far less often than pages call.
     mutable std::string m_url_text;

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "shell/core/guarded.h"
+#include "shell/platform/window_icons.h"
 #include "shell/stdapi/page_api.h"
 #include "shell/window/shell_window.h"
 #include "support/log.h"
@@ -109,6 +110,9 @@ void ShellWindow::release() {
     m_observers.clear();
     m_network_look.reset();
     m_page_reset.reset();
+    m_memory.reset();
+    m_page_keys.reset();
+    m_zoom.reset();
     m_quick_hide.reset();
     m_notifications.reset();
     m_permissions.reset();
@@ -181,6 +185,7 @@ Result<void> ShellWindow::create() {
     m_vbox = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
     gtk_box_pack_end(m_vbox, GTK_WIDGET(m_webview), TRUE, TRUE, 0);
     gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_vbox));
+    m_memory = std::make_unique<WindowMemory>(m_window, state_path(window_state_file_name));
     apply_entry();
     m_webview_ref = GObjectPtr<WebKitWebView>::ref(m_webview);
     GtkOverlay* overlay = put_in_overlay(m_vbox, m_webview);
@@ -213,6 +218,9 @@ Result<void> ShellWindow::create() {
                                                   m_data_dir, *m_entry.parsed_url);
     m_notifications = std::make_unique<Notifications>(app, m_window, m_webview);
     m_quick_hide = std::make_unique<QuickHide>(app, m_window);
+    m_zoom = std::make_unique<Zoom>(app, m_window, m_webview, state_path(zoom_file_name),
+                                    url::origin_of(*m_entry.parsed_url).serialize());
+    m_page_keys = std::make_unique<PageKeys>(app, m_window, m_webview);
     m_page_reset = std::make_unique<PageStateReset>(m_page);
     m_network_look = std::make_unique<NetworkProcessLook>(*m_network);
     m_observers = {m_input.get(), m_page_reset.get(), m_load.get(), m_network_look.get()};
@@ -266,7 +274,7 @@ Result<void> ShellWindow::set_icon(const Icon& icon) {
     if (pixbuf == nullptr) {
         return fail("not a valid icon");
     }
-    gtk_window_set_icon(m_window, pixbuf);
+    set_window_icons(m_window, pixbuf, m_app.context().icon_sizes);
     return {};
 }
 
@@ -405,6 +413,10 @@ void ShellWindow::handle_script_message(JSCValue* value, WebKitScriptMessageRepl
 }
 
 void ShellWindow::handle_destroyed() {
+    // Queued before the process ends, which waits for what is queued.
+    if (m_memory) {
+        m_memory->save();
+    }
     release();
 }
 

@@ -67,6 +67,12 @@ TEST(Config, BuiltInValues) {
     EXPECT_EQ(ctx->default_icon->width, 32);
     EXPECT_EQ(ctx->default_icon->height, 32);
     EXPECT_EQ(ctx->default_icon->rgba.size(), 4096U);
+    // 16, 48, 64, 128 and 256 pixels, each a whole PNG file (its signature, then more).
+    ASSERT_EQ(ctx->icon_sizes.size(), 5U);
+    for (const auto& png : ctx->icon_sizes) {
+        ASSERT_GT(png.size(), 8U);
+        EXPECT_EQ(std::string(png.begin(), png.begin() + 8), "\x89PNG\r\n\x1a\n");
+    }
     EXPECT_EQ(ctx->global_scripts.size(), 3U);
 }
 
