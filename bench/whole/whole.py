@@ -167,11 +167,7 @@ class Bench:
         return self
 
     def __exit__(self, *exc):
-        for stop in (self.standin.stop, self.bus.stop, self.screen.stop):
-            try:
-                stop()
-            except Exception:  # noqa: BLE001  (best effort on the way out)
-                pass
+        desktop.stop_all(self.standin.stop, self.bus.stop, self.screen.stop)
         shutil.rmtree(self.root, ignore_errors=True)
         return False
 

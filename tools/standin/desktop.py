@@ -486,6 +486,16 @@ def screenshot(display, wid, path):
     return pathlib.Path(path)
 
 
+def stop_all(*stops):
+    """Calls each stop in turn, on the way out: one that fails does not keep the rest from
+    running."""
+    for stop in stops:
+        try:
+            stop()
+        except Exception:  # noqa: BLE001  (best effort on the way out)
+            pass
+
+
 def program_env(base, display, bus, homes):
     """The environment for the program: the given display and bus, and the XDG homes of a
     dict {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}."""

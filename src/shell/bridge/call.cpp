@@ -57,9 +57,20 @@ Result<url::Url> Call::webview_url() const {
     return fail("the calling webview has no address");
 }
 
+std::string answer_limit_text() {
+    return "the answer would be larger than " + std::to_string(max_answer_bytes >> 20) +
+           " MiB, the most one answer may carry";
+}
+
 void Call::answer(std::string envelope_text) {
     if (!m_state || m_state->answered.exchange(true)) {
         return;
+    }
+    // Every answer passes here, so no command can hand the page more than the limit.
+    if (envelope_text.size() > max_answer_bytes) {
+        envelope_text = R"({"error":)" +
+                        shell::envelope_text(m_state->command + ": " + answer_limit_text()) +
+                        R"(,"ok":false})";
     }
     if (m_state->sink) {
         m_state->sink(std::move(envelope_text));
@@ -70,7 +81,11 @@ void Call::answer(std::string envelope_text) {
 // names, as the envelope object would give them, without building that object and copying a
 // value that may be a whole report or image into it.
 void Call::resolve(const nlohmann::json& value) {
-    answer(R"({"ok":true,"value":)" + envelope_text(value) + "}");
+    resolve_text(envelope_text(value));
+}
+
+void Call::resolve_text(const std::string& value_text) {
+    answer(R"({"ok":true,"value":)" + value_text + "}");
 }
 
 void Call::reject(const std::string& text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -11,6 +12,12 @@
 namespace korvalun::shell {
 
 class Application;
+
+// The most one answer may carry to the page, as envelope text: beyond it the page's process
+// would have to take in, and the interface thread hand over, more than any command here
+// has reason to send. A larger answer is refused with answer_limit_text() instead.
+inline constexpr std::size_t max_answer_bytes = std::size_t{16} << 20;
+[[nodiscard]] std::string answer_limit_text();
 
 // One page call that the access list let through, carried to the handler of its command.
 // It is answered exactly once, from any thread (the answer reaches the page on the interface
@@ -39,6 +46,9 @@ class Call {
     [[nodiscard]] Result<url::Url> webview_url() const;
 
     void resolve(const nlohmann::json& value);
+    // Resolves with a value already written as JSON text (by a command that writes its large
+    // answers itself, off the interface thread).
+    void resolve_text(const std::string& value_text);
     void reject(const std::string& text);
 
     [[nodiscard]] State& state() const { return *m_state; }

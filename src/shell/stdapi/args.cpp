@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "shell/stdapi/budgets.h"
 #include "shell/stdapi/handler.h"
 
 namespace korvalun::shell::stdapi {
@@ -62,11 +63,17 @@ Result<const nlohmann::json*> member(const nlohmann::json& args, std::string_vie
     return v;
 }
 
+Result<std::string> text_of(const nlohmann::json& value, std::string_view name) {
+    if (!value.is_string())
+        return wrong_type(name, "a string");
+    const auto& text = value.get_ref<const std::string&>();
+    TRY(within_text_limit(name, text));
+    return text;
+}
+
 Result<std::string> string_arg(const nlohmann::json& args, std::string_view name) {
     const auto* v = TRY(member(args, name));
-    if (!v->is_string())
-        return wrong_type(name, "a string");
-    return v->get<std::string>();
+    return text_of(*v, name);
 }
 
 Result<bool> bool_arg(const nlohmann::json& args, std::string_view name) {
@@ -96,9 +103,7 @@ Result<std::optional<std::string>> optional_string_arg(const nlohmann::json& arg
     const auto* v = TRY(optional_member(args, name));
     if (v == nullptr)
         return std::nullopt;
-    if (!v->is_string())
-        return wrong_type(name, "a string");
-    return v->get<std::string>();
+    return TRY(text_of(*v, name));
 }
 
 Result<std::optional<bool>> optional_bool_arg(const nlohmann::json& args, std::string_view name) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <unordered_set>
 
 #include "shell/stdapi/state.h"
 
@@ -41,13 +42,51 @@ Result<void> room_for_resource(const WebviewState& state) {
     return {};
 }
 
+Result<void> room_for_listener(const WebviewState& state) {
+    if (state.listeners.size() >= max_document_listeners) {
+        return fail("the page has " + std::to_string(max_document_listeners) +
+                    " listeners, as many as it may; remove some with event.unlisten or "
+                    "app.unlisten first");
+    }
+    return {};
+}
+
+Result<void> within_event_budget(std::uint64_t payload_bytes, std::size_t listeners) {
+    // Divided rather than multiplied, so that no product can wrap around.
+    if (listeners != 0 && payload_bytes > max_event_bytes / listeners) {
+        return fail("the event's payload of " + std::to_string(payload_bytes) + " bytes to " +
+                    std::to_string(listeners) + " listeners would be past the budget: one event " +
+                    "may carry at most " + std::to_string(max_event_bytes >> 20) +
+                    " MiB to all its listeners together");
+    }
+    return {};
+}
+
+Result<void> within_text_limit(std::string_view name, std::string_view text) {
+    if (text.size() > max_text_bytes) {
+        return fail("argument \"" + std::string(name) + "\" is longer than " +
+                    std::to_string(max_text_bytes) + " bytes, the most a text argument may hold");
+    }
+    return {};
+}
+
 std::uint64_t document_image_bytes(const WebviewState& state) {
+    std::unordered_set<const GdkPixbuf*> counted;
     std::uint64_t total = 0;
+    auto count = [&](const GdkPixbuf* pixbuf) {
+        if (pixbuf != nullptr && counted.insert(pixbuf).second) {
+            total += gdk_pixbuf_get_byte_length(pixbuf);
+        }
+    };
     for (const auto& [id, resource] : state.resources) {
-        if (const auto* image = std::get_if<Image>(&resource); image != nullptr && image->pixbuf) {
-            total += gdk_pixbuf_get_byte_length(image->pixbuf.get());
+        if (const auto* image = std::get_if<Image>(&resource)) {
+            count(image->pixbuf.get());
+        } else if (const auto* node = std::get_if<MenuNode>(&resource)) {
+            count(node->icon.get());
         }
     }
+    for (const GdkPixbuf* pixbuf : state.pixels_read_back)
+        count(pixbuf);
     return total;
 }
 

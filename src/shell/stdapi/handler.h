@@ -48,7 +48,10 @@ std::span<const CommandRow> window_commands();
 // an empty object, so every argument is then "missing".
 [[nodiscard]] Result<const nlohmann::json*> member(const nlohmann::json& args,
                                                    std::string_view name);
+// Texts are at most max_text_bytes long (budgets.h); a longer one is refused by name.
 [[nodiscard]] Result<std::string> string_arg(const nlohmann::json& args, std::string_view name);
+// The same for a value already taken out of the arguments (an element of an array).
+[[nodiscard]] Result<std::string> text_of(const nlohmann::json& value, std::string_view name);
 [[nodiscard]] Result<bool> bool_arg(const nlohmann::json& args, std::string_view name);
 // An integral number within [min, max]; 3.0 counts as an integer, 3.5 does not.
 [[nodiscard]] Result<std::int64_t> int_arg(const nlohmann::json& args, std::string_view name,

@@ -13,6 +13,7 @@
 #include "shell/platform/tasks.h"
 #include "shell/stdapi/budgets.h"
 #include "shell/stdapi/handler.h"
+#include "shell/stdapi/images.h"
 #include "shell/stdapi/path_ops.h"
 #include "shell/stdapi/state.h"
 
@@ -329,42 +330,6 @@ Answer from_rgba(Env& env, const nlohmann::json& args) {
     return store(state_of(env), std::move(pixbuf));
 }
 
-Result<GdkPixbuf*> image_arg(Env& env, const nlohmann::json& args) {
-    auto id = TRY(id_arg(args, "image"));
-    auto* r = TRY(find_resource(state_of(env), id));
-    auto* image = std::get_if<Image>(r);
-    if (image == nullptr)
-        return error("resource " + std::to_string(id) + " is not an image");
-    return image->pixbuf.get();
-}
-
-// Straight RGBA, rows from the top; an image without alpha reads as opaque.
-Answer rgba(Env& env, const nlohmann::json& args) {
-    auto* pixbuf = TRY(image_arg(env, args));
-    GdkPixbuf* p = pixbuf;
-    int w = gdk_pixbuf_get_width(p);
-    int h = gdk_pixbuf_get_height(p);
-    int channels = gdk_pixbuf_get_n_channels(p);
-    auto stride = static_cast<std::size_t>(gdk_pixbuf_get_rowstride(p));
-    const guchar* pixels = gdk_pixbuf_read_pixels(p);
-    bool alpha = gdk_pixbuf_get_has_alpha(p) != 0;
-    nlohmann::json out = nlohmann::json::array();
-    out.get_ref<nlohmann::json::array_t&>().reserve(static_cast<std::size_t>(w) *
-                                                    static_cast<std::size_t>(h) * 4);
-    for (int y = 0; y < h; ++y) {
-        const guchar* line = pixels + static_cast<std::size_t>(y) * stride;
-        for (int x = 0; x < w; ++x) {
-            const guchar* px =
-                line + static_cast<std::size_t>(x) * static_cast<std::size_t>(channels);
-            out.push_back(px[0]);
-            out.push_back(px[1]);
-            out.push_back(px[2]);
-            out.push_back(alpha ? px[3] : 255);
-        }
-    }
-    return out;
-}
-
 Answer size(Env& env, const nlohmann::json& args) {
     auto* pixbuf = TRY(image_arg(env, args));
     return nlohmann::json{{"width", gdk_pixbuf_get_width(pixbuf)},
@@ -375,11 +340,20 @@ constexpr auto rows = std::to_array<CommandRow>({
     {"image.from_bytes", CommandSet::images, true, decoded<bytes_of>},
     {"image.from_path", CommandSet::images, true, decoded<file_bytes>},
     {"image.from_rgba", CommandSet::images, true, sync<from_rgba>},
-    {"image.rgba", CommandSet::images, true, sync<rgba>},
+    {"image.rgba", CommandSet::images, true, read_back},
     {"image.size", CommandSet::images, true, sync<size>},
 });
 
 }  // namespace
+
+Result<GdkPixbuf*> image_arg(Env& env, const nlohmann::json& args) {
+    auto id = TRY(id_arg(args, "image"));
+    auto* r = TRY(find_resource(state_of(env), id));
+    auto* image = std::get_if<Image>(r);
+    if (image == nullptr)
+        return error("resource " + std::to_string(id) + " is not an image");
+    return image->pixbuf.get();
+}
 
 std::span<const CommandRow> image_commands() {
     return rows;

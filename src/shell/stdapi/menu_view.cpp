@@ -6,6 +6,17 @@ namespace korvalun::shell::stdapi {
 namespace {
 
 constexpr int icon_size = 16;
+// A menu shows the start of a long text: laying out thousands of characters for every item
+// at every rebuild would hold the interface thread for what no one can read in a menu.
+constexpr glong max_shown_chars = 200;
+
+std::string shown(const std::string& text) {
+    g_autofree char* valid = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
+    if (g_utf8_strlen(valid, -1) <= max_shown_chars)
+        return valid;
+    g_autofree char* start = g_utf8_substring(valid, 0, max_shown_chars);
+    return std::string(start) + "\u2026";
+}
 
 // What an item's "activate" handler needs; owned by the signal connection.
 struct Activation {
@@ -49,7 +60,7 @@ GtkWidget* make_item(WebviewState& s, std::uint64_t rid, const MenuNode& n) {
         case MenuKind::separator:
             return gtk_separator_menu_item_new();
         case MenuKind::check:
-            w = gtk_check_menu_item_new_with_label(n.text.c_str());
+            w = gtk_check_menu_item_new_with_label(shown(n.text).c_str());
             // Set before the handler is connected: setting the state activates the item.
             gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(w), n.checked);
             break;
@@ -65,17 +76,17 @@ GtkWidget* make_item(WebviewState& s, std::uint64_t rid, const MenuNode& n) {
                 icon = scaled.get();
             }
             gtk_container_add(GTK_CONTAINER(box), gtk_image_new_from_pixbuf(icon));
-            gtk_container_add(GTK_CONTAINER(box), gtk_label_new(n.text.c_str()));
+            gtk_container_add(GTK_CONTAINER(box), gtk_label_new(shown(n.text).c_str()));
             gtk_container_add(GTK_CONTAINER(w), box);
             break;
         }
         case MenuKind::submenu:
         case MenuKind::menu:
-            w = gtk_menu_item_new_with_label(n.text.c_str());
+            w = gtk_menu_item_new_with_label(shown(n.text).c_str());
             gtk_menu_item_set_submenu(GTK_MENU_ITEM(w), make_menu(s, n));
             break;
         case MenuKind::item:
-            w = gtk_menu_item_new_with_label(n.text.c_str());
+            w = gtk_menu_item_new_with_label(shown(n.text).c_str());
             break;
     }
     gtk_widget_set_sensitive(w, n.enabled);

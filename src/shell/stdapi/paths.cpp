@@ -83,7 +83,7 @@ Result<std::vector<std::string>> parts_arg(const nlohmann::json& args) {
     for (const nlohmann::json& p : a) {
         if (!p.is_string())
             return error("argument \"paths\" must contain strings only");
-        parts.push_back(p.get<std::string>());
+        parts.push_back(TRY(text_of(p, "paths")));
     }
     return parts;
 }

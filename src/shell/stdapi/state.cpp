@@ -33,6 +33,7 @@ void reset(WebviewState& state) {
     // Decodes still running for the old document release nothing into the new one.
     ++state.document;
     state.image_bytes_reserved = 0;
+    state.pixels_read_back.clear();
 }
 
 void detach(WebviewState& state) {
@@ -47,6 +48,7 @@ void detach(WebviewState& state) {
     state.resources.clear();
     ++state.document;
     state.image_bytes_reserved = 0;
+    state.pixels_read_back.clear();
     state.window = nullptr;
     state.vbox = nullptr;
     state.webview = nullptr;
@@ -71,29 +73,46 @@ bool is_application_event(std::string_view event) {
     return std::ranges::find(names, event) != names.end();
 }
 
+std::string payload_text(const nlohmann::json& payload) {
+    // ASCII-only output with invalid UTF-8 replaced: the text becomes script source, and a
+    // page's payload must never make the dump throw.
+    return payload.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+}
+
+std::size_t listeners_of(const WebviewState& state, ListenerKind kind, std::string_view event) {
+    return static_cast<std::size_t>(std::ranges::count_if(
+        state.listeners, [&](const Listener& l) { return l.kind == kind && l.event == event; }));
+}
+
 void deliver(WebviewState& state, ListenerKind kind, std::string_view event,
-             const nlohmann::json& payload) {
+             std::string_view payload) {
     if (state.webview == nullptr)
         return;
+    const std::size_t listeners = listeners_of(state, kind, event);
+    if (listeners == 0)
+        return;
+    // The event object written around the payload's text, members in the order the JSON
+    // writer gives them, so that the payload is written once and not once per listener.
+    const std::string name = payload_text(nlohmann::json(std::string(event)));
     std::string script;
+    script.reserve(listeners * (payload.size() + name.size() + 96));
     for (const Listener& l : state.listeners) {
         if (l.kind != kind || l.event != event)
             continue;
-        nlohmann::json e = {{"event", event}, {"id", l.handler}, {"payload", payload}};
-        // ASCII-only output with invalid UTF-8 replaced: the text is script source, and a
-        // page's payload must never make the dump throw.
-        script += "window.__KORVALUN__.__deliver(" + std::to_string(l.handler) + "," +
-                  e.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) + ");\n";
+        const std::string id = std::to_string(l.handler);
+        script.append("window.__KORVALUN__.__deliver(").append(id);
+        script.append(R"(,{"event":)").append(name).append(R"(,"id":)").append(id);
+        script.append(R"(,"payload":)").append(payload).append("});\n");
     }
-    if (script.empty())
-        return;
-    webkit_web_view_evaluate_javascript(state.webview, script.c_str(), -1, nullptr, nullptr,
+    webkit_web_view_evaluate_javascript(state.webview, script.c_str(),
+                                        static_cast<gssize>(script.size()), nullptr, nullptr,
                                         nullptr, nullptr, nullptr);
 }
 
 void emit_to_page(WebviewState& state, std::string_view event, const nlohmann::json& payload) {
-    deliver(state, ListenerKind::application, event, payload);
-    deliver(state, ListenerKind::event, event, payload);
+    const std::string text = payload_text(payload);
+    deliver(state, ListenerKind::application, event, text);
+    deliver(state, ListenerKind::event, event, text);
 }
 
 }  // namespace korvalun::shell::stdapi

@@ -96,6 +96,9 @@ struct WebviewState {
     // reference to this token, and register their image only into the document that asked.
     std::uint64_t document = 0;
     std::uint64_t image_bytes_reserved = 0;  // for decodes still running
+    // The pixels of the read-backs still being written off the interface thread, each
+    // held by its job; counted in the image budget with the document's own.
+    std::vector<const GdkPixbuf*> pixels_read_back;
     std::shared_ptr<const bool> alive = std::make_shared<const bool>(true);
 };
 
@@ -116,9 +119,15 @@ std::uint64_t next_resource_id();
 // The resource with this id; the error text names an unknown id.
 Result<Resource*> find_resource(WebviewState& state, std::uint64_t id);
 
+// An event's payload as its delivery carries it: JSON text, ASCII only, a page's broken
+// UTF-8 replaced. Written once for all the listeners an event goes to.
+[[nodiscard]] std::string payload_text(const nlohmann::json& payload);
+// How many of the page's listeners hear an event of that name and kind.
+[[nodiscard]] std::size_t listeners_of(const WebviewState& state, ListenerKind kind,
+                                       std::string_view event);
 // Delivers an event to the page's listeners of that name and kind.
 void deliver(WebviewState& state, ListenerKind kind, std::string_view event,
-             const nlohmann::json& payload);
+             std::string_view payload);
 // Events the shell itself raises for a page (menu activation, window changes): to its
 // application and event listeners.
 void emit_to_page(WebviewState& state, std::string_view event, const nlohmann::json& payload);

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <gio/gio.h>
+
 #include "helpers.h"
 #include "shell/stdapi/budgets.h"
 
@@ -39,13 +41,19 @@ void chunk(Bytes& png, const char* type, const Bytes& data) {
 // A straight RGBA PNG with an uncompressed deflate stream: small enough to write here, and
 // decoded by gdk-pixbuf like any other. Without pixels it is the header and the start of
 // the data: enough for a decoder to learn the size, as from a huge image arriving.
-Bytes png(std::uint32_t width, std::uint32_t height, const Bytes* rgba) {
+// The signature and the header of a straight RGBA PNG of that size.
+Bytes png_head(std::uint32_t width, std::uint32_t height) {
     Bytes out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     Bytes ihdr;
     put32(ihdr, width);
     put32(ihdr, height);
     ihdr.insert(ihdr.end(), {8, 6, 0, 0, 0});
     chunk(out, "IHDR", ihdr);
+    return out;
+}
+
+Bytes png(std::uint32_t width, std::uint32_t height, const Bytes* rgba) {
+    Bytes out = png_head(width, height);
     if (rgba == nullptr) {
         chunk(out, "IDAT", {0x78, 0x01, 0, 0xff, 0xff, 0, 0, 0, 0, 0, 0, 0, 0});
         return out;
@@ -71,6 +79,32 @@ Bytes png(std::uint32_t width, std::uint32_t height, const Bytes* rgba) {
     chunk(out, "IDAT", z);
     chunk(out, "IEND", {});
     return out;
+}
+
+// An all-transparent side x side PNG, compressed: a few dozen KB that decode to
+// side * side * 4 bytes, as a page's small file can ask for a large image.
+Bytes blank_png(std::uint32_t side) {
+    const std::size_t row = std::size_t{side} * 4 + 1;  // filter byte, then zeros
+    const Bytes raw(row * side, 0);
+    g_autoptr(GZlibCompressor) zlib = g_zlib_compressor_new(G_ZLIB_COMPRESSOR_FORMAT_ZLIB, 9);
+    Bytes z(raw.size() / 100 + 4096);
+    gsize read = 0;
+    gsize written = 0;
+    GConverterResult done =
+        g_converter_convert(G_CONVERTER(zlib), raw.data(), raw.size(), z.data(), z.size(),
+                            G_CONVERTER_INPUT_AT_END, &read, &written, nullptr);
+    EXPECT_EQ(done, G_CONVERTER_FINISHED);
+    z.resize(written);
+    Bytes out = png_head(side, side);
+    chunk(out, "IDAT", z);
+    chunk(out, "IEND", {});
+    return out;
+}
+
+// One 4096 x 4096 image decodes to 64 MiB: four fit in the document's budget.
+const json& big_image() {
+    static const json args = {{"bytes", blank_png(4096)}};
+    return args;
 }
 
 const Bytes pixels = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 9, 8, 7, 6};  // 2 x 2
@@ -262,6 +296,85 @@ TEST_F(StdApi, ImageFromPathStaysInTheApplicationsDirectories) {
     };
     for (const Case& c : cases)
         check(c);
+}
+
+// Pixels count wherever the document keeps them: an icon item keeps its image's pixels after
+// the image is closed, and pixels shared by an image and its icon items count once.
+TEST_F(StdApi, IconItemsKeepTheirPixelsInTheImageBudget) {
+    const std::size_t fits = max_document_image_bytes / (std::uint64_t{64} << 20);
+    std::vector<std::uint64_t> items;
+    Answer refused;
+    for (std::size_t i = 0; i <= fits; ++i) {
+        Answer image = call("image.from_bytes", big_image());
+        if (!image) {
+            refused = image;
+            break;
+        }
+        items.push_back(rid(
+            call("menu.new_icon_item", {{"text", "i"}, {"icon", image->get<std::uint64_t>()}})));
+        ASSERT_TRUE(call("resource.close", {{"rid", *image}}).has_value());
+    }
+    EXPECT_EQ(items.size(), fits);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_NE(refused.error().find("the page's images may take 256 MiB"), std::string::npos)
+        << refused.error();
+    for (std::uint64_t item : items)
+        ASSERT_TRUE(call("resource.close", {{"rid", item}}).has_value());
+
+    std::uint64_t shared = rid(call("image.from_bytes", big_image()));
+    for (int i = 0; i < 2; ++i)
+        rid(call("menu.new_icon_item", {{"text", "i"}, {"icon", shared}}));
+    for (std::size_t i = 1; i < fits; ++i)
+        rid(call("image.from_bytes", big_image()));
+    check({"image.from_bytes", big_image(), nullptr, "may take 256 MiB"});
+}
+
+// A read-back is written on the pool and bounded by the size of one answer: a whole 64 MiB
+// image is refused with the limit, a rectangle of it answers, and a document has only so
+// many read-backs running at a time.
+TEST_F(StdApi, ReadBacksAreBoundedAndTakenInParts) {
+    std::uint64_t small =
+        rid(call("image.from_rgba", {{"width", 2}, {"height", 2}, {"rgba", pixels}}));
+    const Case cases[] = {
+        {"image.rgba", {{"image", small}, {"x", 1}, {"width", 1}}, {0, 255, 0, 128, 9, 8, 7, 6}},
+        {"image.rgba", {{"image", small}, {"y", 1}, {"height", 1}}, {0, 0, 255, 0, 9, 8, 7, 6}},
+        {"image.rgba",
+         {{"image", small}, {"x", 2}},
+         nullptr,
+         "\"x\" must be an integer from 0 to 1"},
+        {"image.rgba",
+         {{"image", small}, {"x", 1}, {"width", 2}},
+         nullptr,
+         "\"width\" must be an integer from 1 to 1"},
+        {"image.rgba", {{"image", small}, {"height", 0}}, nullptr, "\"height\""},
+    };
+    for (const Case& c : cases)
+        check(c);
+
+    std::uint64_t big = rid(call("image.from_bytes", big_image()));
+    check({"image.rgba",
+           {{"image", big}},
+           nullptr,
+           "the answer would be larger than 16 MiB, the most one answer may carry; read the "
+           "image in parts"});
+    Answer strip = call("image.rgba", {{"image", big}, {"width", 4096}, {"height", 64}});
+    ASSERT_TRUE(strip.has_value()) << strip.error();
+    EXPECT_EQ(strip->size(), std::size_t{4096} * 64 * 4);
+
+    const CommandRow* row = find_standard_command("image.rgba");
+    ASSERT_NE(row, nullptr);
+    std::vector<std::string> answers;
+    const json part = {{"image", big}, {"height", 16}};
+    for (std::size_t i = 0; i <= max_running_readbacks; ++i) {
+        row->handler(page().call("image.rgba", part,
+                                 [&](const std::string& text) { answers.push_back(text); }));
+    }
+    ASSERT_EQ(answers.size(), 1U);
+    EXPECT_NE(answers[0].find("images read back at a time"), std::string::npos) << answers[0];
+    while (answers.size() <= max_running_readbacks)
+        g_main_context_iteration(nullptr, TRUE);
+    for (std::size_t i = 1; i < answers.size(); ++i)
+        EXPECT_TRUE(json::parse(answers[i]).at("ok").get<bool>()) << answers[i].substr(0, 200);
 }
 
 }  // namespace
