@@ -14,6 +14,8 @@
 #include "shell/around_page/close_guard.h"
 #include "shell/around_page/downloads.h"
 #include "shell/around_page/find_bar.h"
+#include "shell/around_page/full_screen.h"
+#include "shell/around_page/hang_bar.h"
 #include "shell/around_page/input_watch.h"
 #include "shell/around_page/load_guard.h"
 #include "shell/around_page/navigation_keys.h"
@@ -57,6 +59,10 @@ class ShellWindow final : public Window {
     void handle_load_changed(WebKitLoadEvent event);
     [[nodiscard]] bool handle_load_failed(const char* uri, const GError* error);
     [[nodiscard]] bool handle_tls_failed(const char* uri);
+    void handle_responsiveness_changed();
+    // True refuses the page's request for full screen.
+    [[nodiscard]] bool handle_enter_fullscreen();
+    void handle_leave_fullscreen();
     // Answers every message exactly once, with a plain text for every refusal.
     void handle_script_message(JSCValue* value, WebKitScriptMessageReply* reply) noexcept;
     void handle_destroyed();
@@ -98,6 +104,7 @@ class ShellWindow final : public Window {
     // What the window does around the page, made in this order by create() and released in
     // the reverse order by release().
     std::unique_ptr<LoadGuard> m_load;
+    std::unique_ptr<HangBar> m_hang;
     std::unique_ptr<Downloads> m_downloads;
     std::unique_ptr<NavigationKeys> m_keys;
     std::unique_ptr<InputWatch> m_input;
@@ -106,6 +113,7 @@ class ShellWindow final : public Window {
     std::unique_ptr<FindBar> m_find_bar;
     std::unique_ptr<Permissions> m_permissions;
     std::unique_ptr<Notifications> m_notifications;
+    std::unique_ptr<FullScreen> m_full_screen;
     // The webview's address as last parsed: every bridge call checks the current address,
     // which changes far less often than pages call.
     mutable std::string m_url_text;
