@@ -1,9 +1,9 @@
 #include "shell/around_page/full_screen.h"
 
 #include <string>
+#include <utility>
 
 #include "shell/around_page/widget_style.h"
-
 #include "shell/core/guarded.h"
 #include "shell/core/load_failure.h"
 
@@ -42,14 +42,19 @@ bool window_is_full(GtkWindow* window) {
 
 FullScreen::FullScreen(GtkApplication* app, GtkWindow* window, WebKitWebView* view,
                        GtkOverlay* overlay, UserInput& input, url::Url home)
-    : m_window(window), m_view(view), m_input(input), m_home(std::move(home)) {
+    : m_window(window), m_view(view), m_overlay(overlay), m_input(input), m_home(std::move(home)) {
     static const GActionEntry entries[] = {
         {"fullscreen", fullscreen_action, nullptr, nullptr, nullptr, {}},
     };
     g_action_map_add_action_entries(G_ACTION_MAP(window), entries, G_N_ELEMENTS(entries), this);
     const char* keys[] = {"F11", nullptr};
     gtk_application_set_accels_for_action(app, "win.fullscreen", keys);
+}
 
+void FullScreen::build_notice() {
+    if (m_notice != nullptr) {
+        return;
+    }
     // Over the page and letting every click through to it: the notice only tells.
     GtkWidget* notice = gtk_event_box_new();
     GtkWidget* text = gtk_label_new("");
@@ -63,8 +68,8 @@ FullScreen::FullScreen(GtkApplication* app, GtkWindow* window, WebKitWebView* vi
     gtk_widget_set_valign(notice, GTK_ALIGN_START);
     gtk_widget_set_no_show_all(notice, TRUE);
     gtk_widget_show(text);
-    gtk_overlay_add_overlay(overlay, notice);
-    gtk_overlay_set_overlay_pass_through(overlay, notice, TRUE);
+    gtk_overlay_add_overlay(m_overlay, notice);
+    gtk_overlay_set_overlay_pass_through(m_overlay, notice, TRUE);
     m_notice = notice;
     m_notice_text = GTK_LABEL(text);
 }
@@ -105,9 +110,10 @@ void FullScreen::on_left() {
 }
 
 void FullScreen::toggle() {
-    if (m_page_full) {
+    if (m_page_full && window_is_full(m_window)) {
         leave_page();
-        // A hung page would never run the script: the window leaves full screen all the same.
+        // A hung page never runs the script: the window leaves full screen all the same, and
+        // from then on F11 goes by the window's state alone.
         gtk_window_unfullscreen(m_window);
         return;
     }
@@ -126,6 +132,7 @@ void FullScreen::leave_page() {
 }
 
 void FullScreen::show_notice(const char* text) {
+    build_notice();
     gtk_label_set_text(m_notice_text, text);
     gtk_widget_show(m_notice);
     g_clear_handle_id(&m_notice_source, g_source_remove);
@@ -141,7 +148,9 @@ gboolean FullScreen::on_notice_timer(gpointer self) noexcept {
 
 void FullScreen::hide_notice() {
     g_clear_handle_id(&m_notice_source, g_source_remove);
-    gtk_widget_hide(m_notice);
+    if (m_notice != nullptr) {
+        gtk_widget_hide(m_notice);
+    }
 }
 
 }  // namespace korvalun::shell

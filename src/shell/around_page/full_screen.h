@@ -30,14 +30,17 @@ class FullScreen {
     void hide_notice();
 
   private:
+    void build_notice();
     void leave_page();
     void show_notice(const char* text);
     static gboolean on_notice_timer(gpointer self) noexcept;
 
     GtkWindow* m_window;
     WebKitWebView* m_view;
+    GtkOverlay* m_overlay;
     UserInput& m_input;
     url::Url m_home;
+    // Made at the first full screen: most sessions never see it.
     GtkWidget* m_notice = nullptr;
     GtkLabel* m_notice_text = nullptr;
     guint m_notice_source = 0;
