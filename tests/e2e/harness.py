@@ -88,10 +88,11 @@ class Desktop:
     def __init__(self, pages=None, display=True, opener_schemes=OPENER_SCHEMES,
                  opener_types=(), screen=(1920, 1080), wayland=False, window_manager=False):
         self.pages = dict(pages or {})
+        # Most tests run without one, as a kiosk does; full screen needs one to happen at all.
+        self.with_window_manager = window_manager
         self.with_wayland = wayland
         self.wayland_socket = None
         self.screen = tuple(screen)
-        self.with_window_manager = window_manager
         self.with_display = display
         self.opener_schemes = tuple(opener_schemes)
         # MIME types (such as "text/csv" or "inode/directory") the recorder also handles.
@@ -129,7 +130,7 @@ class Desktop:
             self.display = screen.start()
             self._stack.callback(screen.stop)
             if self.with_window_manager:
-                manager = desktop.WindowManager(self.display, self.root / "wm-home")
+                manager = desktop.WindowManager(self.display, self.root / "window-manager")
                 manager.start()
                 self._stack.callback(manager.stop)
         if self.with_wayland:
@@ -309,6 +310,10 @@ class Desktop:
     def title(self, wid):
         return desktop.title(self.display, wid)
 
+    def wm_state(self, wid):
+        """The window manager's _NET_WM_STATE atoms for the window (needs window_manager=True)."""
+        return desktop.wm_state(self.display, wid)
+
     def size_hints(self, wid):
         return desktop.size_hints(self.display, wid)
 
@@ -317,9 +322,6 @@ class Desktop:
 
     def windows(self):
         return desktop.find_windows(self.display)
-
-    def wm_state(self, wid):
-        return desktop.wm_state(self.display, wid)
 
     def change_wm_state(self, wid, add, first, second=None):
         desktop.change_wm_state(self.display, wid, add, first, second)
@@ -332,6 +334,10 @@ class Desktop:
 
     def screenshot(self, wid, path):
         return desktop.screenshot(self.display, wid, path)
+
+    def pixels(self, path, x, y, width, height):
+        """The colours ("#rrggbb") of a rectangle of a screenshot, row by row."""
+        return desktop.pixels(path, x, y, width, height)
 
     def key(self, wid, *keys):
         """Real key presses into the window, e.g. desk.key(wid, "F5") or "alt+Left"."""

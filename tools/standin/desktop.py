@@ -166,30 +166,37 @@ class Weston:
 
 
 class WindowManager:
-    """A real window manager on the display (Debian's openbox), for what only one does: the
-    window decorated and placed, maximised and full screen as _NET_WM_STATE says."""
+    """Openbox on an X display, for what only a window manager does: full screen (the
+    _NET_WM_STATE it keeps on the window). Its own small configuration, so that none of the
+    machine's key bindings take a key the program should get."""
 
-    def __init__(self, display, home):
+    CONFIG = ('<?xml version="1.0"?>\n<openbox_config xmlns="http://openbox.org/3.4/rc">'
+              "<focus><focusNew>yes</focusNew></focus><keyboard/><mouse/>"
+              "</openbox_config>\n")
+
+    def __init__(self, display, folder):
         self.display = display
-        self.home = pathlib.Path(home)
+        self.folder = pathlib.Path(folder)
         self.process = None
 
     def start(self, timeout=15):
-        self.home.mkdir(parents=True, exist_ok=True)
-        env = dict(os.environ, DISPLAY=self.display, HOME=str(self.home),
-                   XDG_CONFIG_HOME=str(self.home / ".config"))
+        self.folder.mkdir(parents=True, exist_ok=True)
+        config = self.folder / "rc.xml"
+        config.write_text(self.CONFIG)
+        env = dict(os.environ, DISPLAY=self.display, HOME=str(self.folder),
+                   XDG_CONFIG_HOME=str(self.folder))
         try:
-            self.process = Process(["openbox", "--sm-disable"], env=env,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.process = Process(["openbox", "--sm-disable", "--config-file", str(config)],
+                                   env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         except FileNotFoundError:
             raise Failure("openbox is not installed (Debian package openbox)") from None
 
-        def running():
+        def managing():
             if self.process.poll() is not None:
                 raise Failure("openbox ended at start")
             _, out = x_tool(self.display, "xprop", "-root", "_NET_SUPPORTING_WM_CHECK")
             return "window id" in out
-        wait_until(running, timeout, what="openbox on " + self.display)
+        wait_until(managing, timeout, what="openbox on " + self.display)
 
     def stop(self):
         if self.process:
@@ -345,10 +352,10 @@ def window_property(display, wid, name):
 
 
 def wm_state(display, wid):
-    """The window manager's states of the window (_NET_WM_STATE), such as
-    "_NET_WM_STATE_MAXIMIZED_VERT", as a set."""
-    text = window_property(display, wid, "_NET_WM_STATE") or ""
-    return {atom.strip() for atom in text.split(",") if atom.strip()}
+    """The atoms of the window's _NET_WM_STATE (what the window manager says of it), as a set
+    of names such as "_NET_WM_STATE_FULLSCREEN"."""
+    text = window_property(display, wid, "_NET_WM_STATE")
+    return {atom.strip() for atom in text.split(",") if atom.strip()} if text else set()
 
 
 def title(display, wid):
@@ -494,6 +501,22 @@ def stop_all(*stops):
             stop()
         except Exception:  # noqa: BLE001  (best effort on the way out)
             pass
+
+
+def pixels(path, x, y, width, height):
+    """The colours of a rectangle of a PNG, as rows of "#rrggbb" texts (ImageMagick's
+    convert), for tests that must see what is on the screen."""
+    result = subprocess.run(["convert", str(path), "-crop", "%dx%d+%d+%d" % (width, height, x, y),
+                             "+repage", "-alpha", "off", "-depth", "8", "txt:-"],
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    if result.returncode != 0:
+        raise Failure("convert could not read %s: %s" % (path, result.stderr.strip()))
+    rows = [[None] * width for _ in range(height)]
+    for line in result.stdout.splitlines():
+        match = re.match(r"^(\d+),(\d+):.*?#([0-9A-Fa-f]{6})", line)
+        if match and int(match.group(1)) < width and int(match.group(2)) < height:
+            rows[int(match.group(2))][int(match.group(1))] = "#" + match.group(3).lower()
+    return rows
 
 
 def program_env(base, display, bus, homes):

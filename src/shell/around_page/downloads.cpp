@@ -5,6 +5,7 @@
 #include <string>
 
 #include "shell/around_page/downloads.h"
+#include "shell/around_page/widget_style.h"
 #include "shell/core/download_decision.h"
 #include "shell/core/download_names.h"
 #include "shell/core/guarded.h"
@@ -116,35 +117,17 @@ Downloads::Downloads(WebKitWebView* view, GtkOverlay* overlay)
     g_object_add_weak_pointer(G_OBJECT(m_context), reinterpret_cast<gpointer*>(&m_context));
     g_signal_connect(m_context, "download-started", G_CALLBACK(started_cb), this);
 
-    GtkWidget* bar = gtk_event_box_new();
-    GtkCssProvider* css = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(css, bar_css, -1, nullptr);
-    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
-    gtk_container_set_border_width(GTK_CONTAINER(row), 6);
     GtkWidget* text = gtk_label_new("");
     gtk_label_set_ellipsize(GTK_LABEL(text), PANGO_ELLIPSIZE_MIDDLE);
     gtk_label_set_xalign(GTK_LABEL(text), 0.0F);
     gtk_label_set_selectable(GTK_LABEL(text), TRUE);
     gtk_widget_set_can_focus(text, FALSE);
-    gtk_box_pack_start(GTK_BOX(row), text, TRUE, TRUE, 0);
     GtkWidget* open = gtk_button_new_with_mnemonic("_Open");
     GtkWidget* reveal_button = gtk_button_new_with_mnemonic("Show in _folder");
     GtkWidget* close = gtk_button_new_from_icon_name("window-close-symbolic", GTK_ICON_SIZE_BUTTON);
     gtk_widget_set_tooltip_text(close, "Close");
-    for (GtkWidget* b : {open, reveal_button, close}) {
-        gtk_box_pack_start(GTK_BOX(row), b, FALSE, FALSE, 0);
-    }
-    for (GtkWidget* w : {bar, text}) {
-        gtk_style_context_add_provider(gtk_widget_get_style_context(w), GTK_STYLE_PROVIDER(css),
-                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    }
-    g_object_unref(css);
-    gtk_style_context_add_class(gtk_widget_get_style_context(bar), "kl-downloads");
-    gtk_container_add(GTK_CONTAINER(bar), row);
-    gtk_widget_set_valign(bar, GTK_ALIGN_END);
-    gtk_widget_set_no_show_all(bar, TRUE);
-    gtk_widget_show_all(row);
-    gtk_overlay_add_overlay(overlay, bar);
+    GtkWidget* bar = add_overlay_bar(overlay, GTK_ALIGN_END, bar_css, "kl-downloads", text,
+                                     {open, reveal_button, close});
     g_signal_connect(open, "clicked", G_CALLBACK(open_cb), this);
     g_signal_connect(reveal_button, "clicked", G_CALLBACK(reveal_cb), this);
     g_signal_connect(close, "clicked", G_CALLBACK(dismiss_cb), this);

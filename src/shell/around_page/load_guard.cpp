@@ -471,6 +471,15 @@ void LoadGuard::on_web_process_ended(WebKitWebProcessTerminationReason reason) {
                                                                            : "was ended";
     log::warn(log_target, std::string("The page's web process ") + why);
     stop_watchdog();
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API && m_view != nullptr) {
+        // Ended on purpose, for the user's reload of a hung page: no crash to count or show.
+        if (m_showing) {
+            retry_now();
+        } else {
+            webkit_web_view_reload(m_view);
+        }
+        return;
+    }
     const char* current = m_view != nullptr ? webkit_web_view_get_uri(m_view) : nullptr;
     const std::string uri = current != nullptr ? current : m_failed_uri;
     // A page that brings its process down at once would otherwise reload for ever: the

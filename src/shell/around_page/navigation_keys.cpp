@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "shell/around_page/hang_bar.h"
 #include "shell/around_page/load_guard.h"
 #include "shell/core/guarded.h"
 
@@ -82,8 +83,8 @@ gboolean context_menu_cb(WebKitWebView* /*view*/, WebKitContextMenu* menu, GdkEv
 }  // namespace
 
 NavigationKeys::NavigationKeys(GtkApplication* app, GtkWindow* window, WebKitWebView* view,
-                               LoadGuard& load)
-    : m_window(window), m_view(view), m_load(load) {
+                               LoadGuard& load, HangBar& hang)
+    : m_window(window), m_view(view), m_load(load), m_hang(hang) {
     static const GActionEntry entries[] = {
         {"reload", reload_action, nullptr, nullptr, nullptr, {}},
         {"go-back", back_action, nullptr, nullptr, nullptr, {}},
@@ -109,6 +110,12 @@ NavigationKeys::~NavigationKeys() {
 }
 
 void NavigationKeys::reload() {
+    if (m_hang.reload_if_hung()) {
+        return;
+    }
+    // A key on the window never reaches the page: if the process has hung unnoticed, this
+    // reload goes nowhere, and the probe's bar offers the way on.
+    m_hang.probe();
     m_load.reload();
 }
 

@@ -7,13 +7,16 @@
 
 namespace korvalun::shell {
 
+class HangBar;
 class LoadGuard;
 
 class NavigationKeys {
   public:
     // Adds the window's reload, go-back and go-forward actions and their keys. Reload goes
-    // through the load guard: a failed address is tried again at once.
-    NavigationKeys(GtkApplication* app, GtkWindow* window, WebKitWebView* view, LoadGuard& load);
+    // through the load guard (a failed address is tried again at once), or ends the process
+    // of a page that is not responding.
+    NavigationKeys(GtkApplication* app, GtkWindow* window, WebKitWebView* view, LoadGuard& load,
+                   HangBar& hang);
     ~NavigationKeys();
     NavigationKeys(const NavigationKeys&) = delete;
     NavigationKeys& operator=(const NavigationKeys&) = delete;
@@ -26,6 +29,7 @@ class NavigationKeys {
     GtkWindow* m_window;
     WebKitWebView* m_view;
     LoadGuard& m_load;
+    HangBar& m_hang;
 };
 
 }  // namespace korvalun::shell

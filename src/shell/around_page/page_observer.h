@@ -26,6 +26,9 @@ class PageObserver {
     // The certificate of a main-frame load could not be trusted.
     virtual bool on_tls_failed(const char* /*uri*/) { return false; }
     virtual void on_web_process_ended(WebKitWebProcessTerminationReason /*reason*/) {}
+    // The web process stopped taking the window's events for a few seconds (false), or takes
+    // them again (true).
+    virtual void on_responsiveness_changed(bool /*responsive*/) {}
 };
 
 }  // namespace korvalun::shell

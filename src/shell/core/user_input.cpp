@@ -9,6 +9,7 @@ void UserInput::pressed(std::int64_t now_us) {
     m_press_us = now_us;
     m_press_unused = true;
     m_print_unused = true;
+    m_fullscreen_unused = true;
 }
 
 void UserInput::key_pressed(std::uint32_t key, std::int64_t now_us) {
@@ -33,6 +34,18 @@ bool UserInput::take_press_for_print(std::int64_t now_us) {
     }
     m_print_unused = false;
     return true;
+}
+
+bool UserInput::take_press_for_fullscreen(std::int64_t now_us) {
+    if (!m_fullscreen_unused || !handling_press(now_us, handling_window_us)) {
+        return false;
+    }
+    m_fullscreen_unused = false;
+    return true;
+}
+
+void UserInput::use_up_press_for_fullscreen() {
+    m_fullscreen_unused = false;
 }
 
 bool UserInput::handling_press(std::int64_t now_us, std::int64_t within_us) const {

@@ -25,6 +25,11 @@ class UserInput {
   public:
     // How long a press counts as the reason for what follows it.
     static constexpr std::int64_t press_window_us = std::int64_t{2} * 1000 * 1000;
+    // How long a press counts for what the page asks for while handling it (a pop-up menu,
+    // full screen): a little more than a second, because the page's handler, the bridge and
+    // the interface thread all stand between the press and the request, and a loaded
+    // computer slows each of them.
+    static constexpr std::int64_t handling_window_us = std::int64_t{1500} * 1000;
     // How long a load that the user started may take to redirect elsewhere.
     static constexpr std::int64_t redirect_window_us = std::int64_t{15} * 1000 * 1000;
 
@@ -53,6 +58,11 @@ class UserInput {
     void document_committed();
     // True once for each fresh press: the print dialog opens at most once for it.
     [[nodiscard]] bool take_press_for_print(std::int64_t now_us);
+    // True once for each press that the page is handling now: one entry into full screen.
+    [[nodiscard]] bool take_press_for_fullscreen(std::int64_t now_us);
+    // The press of this moment takes nothing to full screen any more: the user has just left
+    // it, and the key that did so must not let the page straight back in.
+    void use_up_press_for_fullscreen();
 
   private:
     std::int64_t m_press_us = 0;
@@ -62,6 +72,7 @@ class UserInput {
     std::int64_t m_user_navigation_us = 0;
     // Until when the current load, which the user started, may redirect elsewhere (0: it is
     // not the user's, or its one redirect elsewhere is used up).
+    bool m_fullscreen_unused = false;
     std::int64_t m_user_load_until_us = 0;
     // The allowance a redirect took, given back when that redirect stays inside the window.
     std::int64_t m_taken_until_us = 0;

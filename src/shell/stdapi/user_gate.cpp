@@ -3,13 +3,6 @@
 #include "shell/stdapi/state.h"
 
 namespace korvalun::shell::stdapi {
-namespace {
-
-// A little more than a second: the page's handler, the bridge and the interface thread all
-// stand between the press and the call, and a loaded computer slows each of them.
-constexpr gint64 press_window_us = gint64{1500} * 1000;
-
-}  // namespace
 
 Result<void> require_focus(Env& env) {
     if (env.window == nullptr || (gtk_window_is_active(env.window) == FALSE &&
@@ -21,7 +14,8 @@ Result<void> require_focus(Env& env) {
 
 Result<void> require_user_press(Env& env) {
     const UserInput* input = env.page->input;
-    if (input == nullptr || !input->handling_press(g_get_monotonic_time(), press_window_us)) {
+    if (input == nullptr ||
+        !input->handling_press(g_get_monotonic_time(), UserInput::handling_window_us)) {
         return error("refused: the page is not handling the user's click or key press");
     }
     return {};

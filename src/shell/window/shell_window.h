@@ -14,6 +14,8 @@
 #include "shell/around_page/close_guard.h"
 #include "shell/around_page/downloads.h"
 #include "shell/around_page/find_bar.h"
+#include "shell/around_page/full_screen.h"
+#include "shell/around_page/hang_bar.h"
 #include "shell/around_page/input_watch.h"
 #include "shell/around_page/load_guard.h"
 #include "shell/around_page/navigation_keys.h"
@@ -84,6 +86,10 @@ class ShellWindow final : public Window {
     void handle_load_changed(WebKitLoadEvent event);
     [[nodiscard]] bool handle_load_failed(const char* uri, const GError* error);
     [[nodiscard]] bool handle_tls_failed(const char* uri);
+    void handle_responsiveness_changed();
+    // True refuses the page's request for full screen.
+    [[nodiscard]] bool handle_enter_fullscreen();
+    void handle_leave_fullscreen();
     // Answers every message exactly once, with a plain text for every refusal.
     void handle_script_message(JSCValue* value, WebKitScriptMessageReply* reply) noexcept;
     void handle_destroyed();
@@ -124,6 +130,7 @@ class ShellWindow final : public Window {
     // What the window does around the page, made in this order by create() and released in
     // the reverse order by release().
     std::unique_ptr<LoadGuard> m_load;
+    std::unique_ptr<HangBar> m_hang;
     std::unique_ptr<Downloads> m_downloads;
     std::unique_ptr<NavigationKeys> m_keys;
     std::unique_ptr<InputWatch> m_input;
@@ -138,12 +145,13 @@ class ShellWindow final : public Window {
     // The page's lifecycle goes to these, in this order: the record of the user's input
     // first (a new document owes nothing to the old one's presses), then the bridge's page
     // state (no call of the old document reaches the new one), then the failure page and
-    // progress line, and last the network-process watch.
+    // progress line, the not-responding bar, and last the network-process watch.
     std::vector<PageObserver*> m_observers;
     std::unique_ptr<Zoom> m_zoom;
     std::unique_ptr<PageKeys> m_page_keys;
     // Made with the window, before its first size is set, which it decides.
     std::unique_ptr<WindowMemory> m_memory;
+    std::unique_ptr<FullScreen> m_full_screen;
     // The webview's address as last parsed: every bridge call checks the current address,
     // which changes far less often than pages call.
     mutable std::string m_url_text;

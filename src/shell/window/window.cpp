@@ -60,6 +60,24 @@ gboolean on_tls_failed(WebKitWebView* /*view*/, gchar* uri, GTlsCertificate* /*c
     return TRUE;  // never the engine's own handling: there is no way past a bad certificate
 }
 
+void on_responsive(GObject* /*view*/, GParamSpec* /*pspec*/, gpointer self) noexcept {
+    guarded("a window handler",
+            [&] { static_cast<ShellWindow*>(self)->handle_responsiveness_changed(); });
+}
+
+gboolean on_enter_fullscreen(WebKitWebView* /*view*/, gpointer self) noexcept {
+    bool refused = true;  // when in doubt, the screen stays the user's
+    guarded("a full-screen handler",
+            [&] { refused = static_cast<ShellWindow*>(self)->handle_enter_fullscreen(); });
+    return refused ? TRUE : FALSE;
+}
+
+gboolean on_leave_fullscreen(WebKitWebView* /*view*/, gpointer self) noexcept {
+    guarded("a full-screen handler",
+            [&] { static_cast<ShellWindow*>(self)->handle_leave_fullscreen(); });
+    return FALSE;  // the engine takes the window out of full screen
+}
+
 // The webview moves into an overlay at the very place it had in the box, so that the failure
 // page, the progress line and the download bar can lie over it.
 GtkOverlay* put_in_overlay(GtkBox* box, WebKitWebView* view) {
@@ -107,6 +125,7 @@ ShellWindow::~ShellWindow() {
 }
 
 void ShellWindow::release() {
+    m_full_screen.reset();
     m_observers.clear();
     m_network_look.reset();
     m_page_reset.reset();
@@ -123,6 +142,7 @@ void ShellWindow::release() {
     m_input.reset();
     m_keys.reset();
     m_downloads.reset();
+    m_hang.reset();
     m_load.reset();
     if (m_webview != nullptr) {
         g_signal_handlers_disconnect_by_data(m_webview, this);
@@ -192,10 +212,11 @@ Result<void> ShellWindow::create() {
     GtkApplication* app = m_app.gtk_app();
 
     m_load = std::make_unique<LoadGuard>(m_webview, overlay, *m_entry.parsed_url);
+    m_hang = std::make_unique<HangBar>(m_webview, overlay);
     m_downloads = std::make_unique<Downloads>(m_webview, overlay);
     // Before the input record: the mouse's back and forward buttons are the window's own and
     // never reach the page, so they are no press the page could be handling.
-    m_keys = std::make_unique<NavigationKeys>(app, m_window, m_webview, *m_load);
+    m_keys = std::make_unique<NavigationKeys>(app, m_window, m_webview, *m_load, *m_hang);
     m_input = std::make_unique<InputWatch>(m_webview);
     m_page.window_label = m_entry.label;
     m_page.webview_label = m_entry.label;
@@ -223,7 +244,10 @@ Result<void> ShellWindow::create() {
     m_page_keys = std::make_unique<PageKeys>(app, m_window, m_webview);
     m_page_reset = std::make_unique<PageStateReset>(m_page);
     m_network_look = std::make_unique<NetworkProcessLook>(*m_network);
-    m_observers = {m_input.get(), m_page_reset.get(), m_load.get(), m_network_look.get()};
+    m_observers = {m_input.get(), m_page_reset.get(), m_load.get(), m_hang.get(),
+                   m_network_look.get()};
+    m_full_screen = std::make_unique<FullScreen>(app, m_window, m_webview, overlay,
+                                                 m_input->record(), *m_entry.parsed_url);
 
     // The window's one connection to each of the engine's signals: what follows from them
     // is told to the components above in one fixed order (tell_observers).
@@ -234,6 +258,10 @@ Result<void> ShellWindow::create() {
     g_signal_connect(m_webview, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(m_webview, "load-failed", G_CALLBACK(on_load_failed), this);
     g_signal_connect(m_webview, "load-failed-with-tls-errors", G_CALLBACK(on_tls_failed), this);
+    g_signal_connect(m_webview, "notify::is-web-process-responsive", G_CALLBACK(on_responsive),
+                     this);
+    g_signal_connect(m_webview, "enter-fullscreen", G_CALLBACK(on_enter_fullscreen), this);
+    g_signal_connect(m_webview, "leave-fullscreen", G_CALLBACK(on_leave_fullscreen), this);
     g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);
 
     webkit_web_view_load_uri(m_webview, m_entry.parsed_url->href().c_str());
@@ -405,6 +433,24 @@ bool ShellWindow::handle_tls_failed(const char* uri) {
     bool shown = false;
     tell_observers([&](PageObserver& o) { shown = o.on_tls_failed(uri) || shown; });
     return shown;
+}
+
+void ShellWindow::handle_responsiveness_changed() {
+    if (m_webview == nullptr) {
+        return;
+    }
+    const bool responsive = webkit_web_view_get_is_web_process_responsive(m_webview) != FALSE;
+    tell_observers([&](PageObserver& o) { o.on_responsiveness_changed(responsive); });
+}
+
+bool ShellWindow::handle_enter_fullscreen() {
+    return m_full_screen == nullptr || m_full_screen->on_enter_request();
+}
+
+void ShellWindow::handle_leave_fullscreen() {
+    if (m_full_screen) {
+        m_full_screen->on_left();
+    }
 }
 
 void ShellWindow::handle_script_message(JSCValue* value, WebKitScriptMessageReply* reply) noexcept {
