@@ -19,7 +19,7 @@ dev: deps $(CERT)
 	cmake --preset dev
 	cmake --build --preset dev
 
-asan: deps
+asan: deps $(CERT)
 	cmake --preset asan
 	cmake --build --preset asan
 

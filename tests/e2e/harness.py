@@ -14,10 +14,12 @@ import contextlib
 import json
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 SOURCE_DIR = pathlib.Path(os.environ.get("KORVALUN_SOURCE_DIR",
@@ -25,7 +27,7 @@ SOURCE_DIR = pathlib.Path(os.environ.get("KORVALUN_SOURCE_DIR",
 sys.path.insert(0, str(SOURCE_DIR / "tools" / "standin"))
 
 import desktop  # noqa: E402  (lives with the stand-in, shared with tools/demo)
-from desktop import Failure, wait_until  # noqa: E402,F401
+from desktop import Failure  # noqa: E402,F401
 
 BIN = pathlib.Path(os.environ.get("KORVALUN_BIN", SOURCE_DIR / "build" / "dev" / "korvalun"))
 NOTIFICATION_RECORDER = BIN.parent / "tools" / "notification-recorder"
@@ -37,6 +39,63 @@ OPENER_SCHEMES = ("http", "https", "mailto", "tel")
 # Seconds. Generous: a first WebKit start on a loaded machine can be slow.
 START_TIMEOUT = 60
 EXIT_TIMEOUT = 10
+# Every wait for the program (a window, a report, an exit, harness.wait_until) lasts this many
+# times the timeout it is given: a sanitizer build runs slower (ctest sets it for the asan
+# preset). Pauses that a test makes on purpose (time.sleep) are the program's own timings and
+# stay as they are.
+SLOWDOWN = max(1.0, float(os.environ.get("KORVALUN_E2E_SLOWDOWN") or 1))
+# The program is built with AddressSanitizer and UndefinedBehaviorSanitizer when ctest names a
+# leak suppression file here (the asan preset); see sanitizer_env().
+SANITIZER_SUPPRESSIONS = os.environ.get("KORVALUN_E2E_LSAN_SUPPRESSIONS")
+SANITIZED = bool(SANITIZER_SUPPRESSIONS)
+
+
+def scaled(timeout):
+    """A timeout for a wait on the program, in seconds, with the build's slowdown applied."""
+    return timeout * SLOWDOWN
+
+
+def wait_until(predicate, timeout, interval=0.1, what="condition"):
+    """Polls predicate until it returns something truthy; returns that or raises Failure.
+    The timeout is scaled by SLOWDOWN."""
+    return desktop.wait_until(predicate, scaled(timeout), interval=interval, what=what)
+
+
+# How UndefinedBehaviorSanitizer starts a report on standard error ("file:line:col: runtime
+# error: signed integer overflow: …").
+UBSAN_REPORT = re.compile(r"^\S.*?: runtime error: ", re.M)
+
+
+def sanitizer_env(log_dir):
+    """The sanitizers' settings for a program of the sanitizer build: the first error ends the
+    process, and AddressSanitizer's and LeakSanitizer's reports go to files asan.PID in log_dir
+    (UndefinedBehaviorSanitizer's to standard error). The Desktop looks at both when it ends.
+    The engine needs no setting of its own (no detect_odr_violation=0 or the like): its web
+    and network processes are not sanitized and ignore these variables."""
+    asan = [
+        # Reports go to files that the harness reads, not into the program's output.
+        "log_path=%s" % (log_dir / "asan"),
+        # The default on x86-64, stated: LeakSanitizer runs when a process ends through exit()
+        # or a return from main (the program's own ends are _Exit, which skips it).
+        "detect_leaks=1",
+        # The defaults on Linux, stated because the harness counts on them: the first error
+        # ends the process with status 1 (not SIGABRT) after a complete report.
+        "abort_on_error=0",
+        "halt_on_error=1",
+        # Not a default: a callback that outlives the stack frame it points into is the
+        # lifetime fault glue code makes most; GCC instruments for it, the runtime checks it
+        # when asked.
+        "detect_stack_use_after_return=1",
+    ]
+    return {"ASAN_OPTIONS": ":".join(asan),
+            # Without print_suppressions=0 a run whose leaks were all suppressed would still
+            # leave a table of the suppressions used in its report file.
+            "LSAN_OPTIONS": "suppressions=%s:print_suppressions=0" % SANITIZER_SUPPRESSIONS,
+            # A stack with each report; the build already makes every check fatal
+            # (-fno-sanitize-recover=undefined). GCC links UBSan's runtime apart from ASan's,
+            # and its log_path does not reach its own reports (it would only move ASan's), so
+            # UBSan writes to standard error.
+            "UBSAN_OPTIONS": "print_stacktrace=1:halt_on_error=1"}
 
 
 class Program:
@@ -55,11 +114,12 @@ class Program:
 
     def window(self, timeout=START_TIMEOUT):
         """The id of the program's visible window titled KorvaLUN (waits for it)."""
-        return desktop.wait_for_window(self.desk.display, timeout=timeout, alive=self.running)
+        return desktop.wait_for_window(self.desk.display, timeout=scaled(timeout),
+                                       alive=self.running)
 
     def wait(self, timeout=EXIT_TIMEOUT):
         """The exit status, or None if the program still runs after timeout seconds."""
-        status = self.process.wait(timeout)
+        status = self.process.wait(scaled(timeout))
         if status is not None:
             self.status = status
         return status
@@ -120,6 +180,9 @@ class Desktop:
         self.cache_dir = self.homes["XDG_CACHE_HOME"] / APP_ID
         self.overlay = self.root / "site"
         self.overlay.mkdir()
+        self.sanitizer_dir = self.root / "sanitizer"
+        self.sanitizer_dir.mkdir()
+        self.recorder_stderr = self.root / "notification-recorder.stderr"
         for path, text in self.pages.items():
             self.page(path, text)
         self._install_opener_recorder()
@@ -177,7 +240,14 @@ class Desktop:
         # The programs' own output is short and tells most about a failure; ctest shows it
         # only for failing tests. The server log only helps when the harness itself failed.
         sys.stderr.write(self.diagnostics(with_log=kind is not None))
+        reports = self.sanitizer_reports()
         self._stack.close()
+        # A sanitizer's report fails the test even when the program went on to end with the
+        # status the test expected, or the test looked only at the page: the first error
+        # ended that process, and whatever the test saw after it was not the program's work.
+        if reports and kind is None:
+            raise Failure("a sanitizer reported an error (see above): %s"
+                          % ", ".join(p.name for p in reports))
         return False
 
     def _remove_root(self):
@@ -186,14 +256,31 @@ class Desktop:
         else:
             shutil.rmtree(self.root, ignore_errors=True)
 
+    def sanitizer_reports(self):
+        """Where the sanitizers reported something: the report files that are not empty
+        (asan.PID) and the standard error files with a report of UndefinedBehaviorSanitizer."""
+        folder = getattr(self, "sanitizer_dir", None)
+        if not SANITIZED or folder is None or not folder.is_dir():
+            return []
+        found = [p for p in sorted(folder.iterdir()) if p.stat().st_size > 0]
+        for path in [p.stderr_path for p in self.programs] + [self.recorder_stderr]:
+            if path.exists() and UBSAN_REPORT.search(path.read_text(errors="replace")):
+                found.append(path)
+        return found
+
     def diagnostics(self, tail=4000, with_log=True):
-        """The ends of every program's output and of the server log, for failure messages."""
+        """The ends of every program's output and of the server log, and every sanitizer
+        report in full, for failure messages."""
         parts = []
         for program in self.programs:
             for label, path in (("stdout", program.stdout_path), ("stderr", program.stderr_path)):
                 text = path.read_text(errors="replace") if path.exists() else ""
                 if text.strip():
                     parts.append("--- %s %s ---\n%s\n" % (path.stem, label, text[-tail:]))
+        for path in self.sanitizer_reports():
+            if path.parent == self.sanitizer_dir:
+                parts.append("--- sanitizer report %s ---\n%s\n"
+                             % (path.name, path.read_text(errors="replace")))
         log = self.root / "standin.log"
         if with_log and log.exists():
             parts.append("--- stand-in log ---\n%s\n" % log.read_text(errors="replace")[-tail:])
@@ -211,11 +298,17 @@ class Desktop:
         return ORIGIN + path
 
     def report(self, key, timeout=START_TIMEOUT, index=0):
-        """The report number index (from 0) posted under key; Failure if none came in time."""
-        reports = self.standin.reports(key, count=index + 1, wait=timeout)
-        if len(reports) <= index:
-            raise Failure("no report %r (#%d) within %d s" % (key, index, timeout))
-        return reports[index]
+        """The report number index (from 0) posted under key; Failure if none came in time
+        (timeout scaled by SLOWDOWN)."""
+        # The stand-in holds one request for at most 55 s; a longer wait asks again.
+        deadline = time.monotonic() + scaled(timeout)
+        while True:
+            left = deadline - time.monotonic()
+            reports = self.standin.reports(key, count=index + 1, wait=max(left, 0))
+            if len(reports) > index:
+                return reports[index]
+            if left <= 0:
+                raise Failure("no report %r (#%d) within %d s" % (key, index, scaled(timeout)))
 
     def reports(self, key):
         """Every report posted under key so far."""
@@ -242,6 +335,8 @@ class Desktop:
             env.update(GDK_BACKEND="wayland", WAYLAND_DISPLAY=self.wayland_socket)
         env["XDG_DATA_DIRS"] = str(self.system_data)
         env["XDG_CONFIG_DIRS"] = str(self.root / "system-config")
+        if SANITIZED:
+            env.update(sanitizer_env(self.sanitizer_dir))
         return env
 
     def set_start(self, path):
@@ -296,7 +391,7 @@ class Desktop:
         program = self.launch(args=args, env=env)
         if program.wait(timeout) is None:
             program.stop()
-            raise Failure("the program did not end within %d s" % timeout)
+            raise Failure("the program did not end within %d s" % scaled(timeout))
         return program
 
     # --- the window ---------------------------------------------------------------------------
@@ -349,15 +444,19 @@ class Desktop:
 
     def wait_window(self, name, timeout=START_TIMEOUT):
         """The id of a visible window titled exactly name (a dialog, say); waits for it."""
-        return desktop.wait_for_window(self.display, name=name, timeout=timeout)
+        return desktop.wait_for_window(self.display, name=name, timeout=scaled(timeout))
 
     def start_notification_service(self):
         """Starts the stand-in notification service on the desktop's bus (it records every
         notification; see notifications() and click_notification())."""
         self.notifications_path = self.root / "notifications.jsonl"
-        service = desktop.Process([str(NOTIFICATION_RECORDER), str(self.notifications_path)],
-                                  env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.bus),
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.bus)
+        if SANITIZED:
+            # The recorder is built with the program's sanitizers: its reports count too.
+            env.update(sanitizer_env(self.sanitizer_dir))
+        with open(self.recorder_stderr, "wb") as err:
+            service = desktop.Process([str(NOTIFICATION_RECORDER), str(self.notifications_path)],
+                                      env=env, stdout=subprocess.DEVNULL, stderr=err)
         self._stack.callback(service.stop)
         wait_until(lambda: self.notifications_path.exists(), 30,
                    what="the notification service")

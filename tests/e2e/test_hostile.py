@@ -404,6 +404,10 @@ class HostileImagesTest(unittest.TestCase):
                     self.assertIn("image.from_bytes: the page's images may take 256 MiB",
                                   answer)
             with self.subTest("the interface process stays within the budget"):
+                if harness.SANITIZED:
+                    # AddressSanitizer keeps freed memory in quarantine (256 MiB) and adds its
+                    # shadow: the resident size no longer measures the program's own use.
+                    self.skipTest("the resident size of a sanitized process")
                 # The budget, and a margin for what the engine and the bridge use meanwhile.
                 self.assertLess(grown, BUDGET_MIB + 96, "grew by %d MiB" % grown)
             desk.signal("measured")
