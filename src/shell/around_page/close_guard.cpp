@@ -19,7 +19,7 @@ void on_close_action(GSimpleAction* /*action*/, GVariant* /*parameter*/, gpointe
 }  // namespace
 
 CloseGuard::CloseGuard(GtkApplication* app, GtkWindow* window, WebKitWebView* view)
-    : m_window(window), m_view(view) {
+    : m_app(app), m_window(window), m_view(view) {
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(view, "close", G_CALLBACK(on_page_close), this);
     // There is one window, so closing it and quitting are the same request.
@@ -35,6 +35,9 @@ CloseGuard::CloseGuard(GtkApplication* app, GtkWindow* window, WebKitWebView* vi
 }
 
 CloseGuard::~CloseGuard() {
+    // The application's quit action holds this as its data and outlives the window: it goes
+    // with the guard, so that a quit asked for over the session bus meanwhile finds nothing.
+    g_action_map_remove_action(G_ACTION_MAP(m_app), "quit");
     g_signal_handlers_disconnect_by_data(m_window, this);
     g_signal_handlers_disconnect_by_data(m_view, this);
 }

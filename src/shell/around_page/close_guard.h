@@ -24,6 +24,7 @@ class CloseGuard {
     void close_now();
 
   private:
+    GtkApplication* m_app;
     GtkWindow* m_window;
     WebKitWebView* m_view;
     gint64 m_asked_us = 0;
