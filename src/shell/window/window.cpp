@@ -106,6 +106,8 @@ ShellWindow::~ShellWindow() {
 }
 
 void ShellWindow::release() {
+    m_about.reset();
+    m_menu.reset();
     m_notifications.reset();
     m_permissions.reset();
     m_find_bar.reset();
@@ -208,6 +210,7 @@ Result<void> ShellWindow::create() {
     m_permissions = std::make_unique<Permissions>(app, m_window, m_webview, m_web_context.get(),
                                                   m_data_dir, *m_entry.parsed_url);
     m_notifications = std::make_unique<Notifications>(app, m_window, m_webview);
+    m_menu = std::make_unique<PrimaryMenu>(app, m_window, overlay, m_webview);
 
     // The window's one connection to each of the engine's signals: what follows from them
     // is told to the components above in one fixed order (tell_observers).
