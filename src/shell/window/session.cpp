@@ -46,7 +46,7 @@ Result<void> ShellWindow::configure_session() {
     webkit_web_context_set_sandbox_enabled(web, TRUE);
     // One application, not a browser: a mid-sized cache suits its pages.
     webkit_web_context_set_cache_model(web, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
-    (void)enable_spell_checking(web);
+    enable_spell_checking(web);
     if (dir && !m_entry.incognito) {
         const std::string cookies = *dir + "/" + std::string(cookie_file_name);
         webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(web),
