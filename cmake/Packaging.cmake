@@ -25,6 +25,10 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "TALvennock")
 set(CPACK_DEBIAN_PACKAGE_SECTION "science")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The webview checks spelling with Enchant's providers and the dictionaries installed: English
+# always, German and Finnish (Voikko) brought along by default and removable.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libenchant-2-2, hunspell-en-us | hunspell-dictionary")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hunspell-de-de, voikko-fi, libenchant-2-voikko")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # korvalun_<version>-<revision>_<architecture>.deb, the name Debian's own tools give a package.
 set(CPACK_DEBIAN_FILE_NAME "DEB-DEFAULT")

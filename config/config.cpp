@@ -79,6 +79,7 @@ Result<shell::Context> build_context(std::string_view storage_command, const Sou
         .authors = "TALvennock",
         .description = "KorvaLUN: substance monitoring, drug checking and harm reduction",
         .package_name = "korvalun",
+        .licence = builtin_licence(),
     };
     return shell::Context{
         .config = std::move(cfg),

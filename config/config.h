@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "shell/core/context.h"
@@ -38,6 +39,11 @@ struct Sources {
 // The access list of the program (the standard-API grant and the storage grant).
 [[nodiscard]] Result<shell::AccessList> build_access_list(std::string_view app_url,
                                                           std::string_view storage_command);
+
+// The licence text of a Debian copyright notice (its first License field, lines joined into
+// paragraphs); the built-in one is the package's own notice.
+[[nodiscard]] std::string licence_from_copyright(std::string_view notice);
+[[nodiscard]] std::string builtin_licence();
 
 // The default window icon: 32x32 straight RGBA.
 [[nodiscard]] shell::Icon default_icon();

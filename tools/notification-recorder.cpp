@@ -12,6 +12,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bus_service.h"
+
 namespace {
 
 constexpr const char* introspection = R"(<node>
@@ -104,27 +106,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     record_path = argv[1];
-    g_autoptr(GError) error = nullptr;
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-    if (bus == nullptr) {
-        std::fprintf(stderr, "no session bus: %s\n", error->message);
-        return 1;
-    }
-    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(introspection, nullptr);
     static const GDBusInterfaceVTable vtable = {on_call, nullptr, nullptr, {}};
-    g_dbus_connection_register_object(bus, "/org/freedesktop/Notifications", node->interfaces[0],
-                                      &vtable, nullptr, nullptr, nullptr);
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-        g_variant_new("(su)", "org.freedesktop.Notifications", 4U), G_VARIANT_TYPE("(u)"),
-        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, &error);
-    guint32 owned = 0;
-    if (reply != nullptr) {
-        g_variant_get(reply, "(u)", &owned);
-        g_variant_unref(reply);
-    }
-    if (owned != 1) {
-        std::fprintf(stderr, "could not own org.freedesktop.Notifications\n");
+    if (!korvalun::tools::offer_service(introspection, "/org/freedesktop/Notifications",
+                                        "org.freedesktop.Notifications", &vtable)) {
         return 1;
     }
     record({{"ready", true}});

@@ -76,6 +76,7 @@ void run_with(StartUp steps) {
     shell::AppDescription description;
     description.commands.push_back(storage_info::command());
     description.setup = std::move(steps.setup);
+    description.storage_figures = storage_info::measure;
     shell::Context context = build_context_on_thread(steps.build_context);
     Result<void> ran = fail("the application did not run");
     try {

@@ -74,4 +74,8 @@ inline constexpr std::string_view command_name = "storage_info";
 // blocking pool.
 [[nodiscard]] shell::CommandRow command();
 
+// The data and cache folders' totals as report() counts them, for the shell's About dialog:
+// measured on the blocking pool, handed to done on the interface thread.
+void measure(const shell::Config& config, shell::StorageFiguresDone done);
+
 }  // namespace korvalun::storage_info

@@ -31,6 +31,7 @@ from desktop import Failure  # noqa: E402,F401
 
 BIN = pathlib.Path(os.environ.get("KORVALUN_BIN", SOURCE_DIR / "build" / "dev" / "korvalun"))
 NOTIFICATION_RECORDER = BIN.parent / "tools" / "notification-recorder"
+PORTAL_SETTINGS = BIN.parent / "tools" / "portal-settings"
 ORIGIN = os.environ.get("KORVALUN_HOSTED_ORIGIN", desktop.DEFAULT_ORIGIN).rstrip("/")
 CERT_DIR = pathlib.Path(os.environ.get("KORVALUN_CERT_DIR",
                                        SOURCE_DIR / "build" / "standin-cert"))
@@ -474,6 +475,34 @@ class Desktop:
                         "org.freedesktop.Notifications.Click", str(notification_id)],
                        env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.bus),
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+
+    def start_portal(self, color_scheme=0):
+        """Starts a stand-in for the desktop portal's settings on the desktop's bus
+        (tools/portal-settings), offering org.freedesktop.appearance color-scheme: 0 no
+        preference, 1 dark, 2 light."""
+        ready = self.root / "portal.ready"
+        service = desktop.Process([str(PORTAL_SETTINGS), str(ready), str(color_scheme)],
+                                  env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.bus),
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self._stack.callback(service.stop)
+        wait_until(ready.exists, 30, what="the portal stand-in")
+
+    def set_portal_color_scheme(self, value):
+        """Changes the portal's color-scheme, as the user flipping the desktop's dark switch."""
+        subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.portal.Desktop",
+                        "--object-path", "/org/freedesktop/portal/desktop", "--method",
+                        "org.freedesktop.portal.Settings.SetColorScheme", "uint32 %d" % value],
+                       env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.bus),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30,
+                       check=True)
+
+    def gapplication_action(self, action):
+        """`gapplication action <id> <action>` on the desktop's bus, as a desktop or a user's
+        shell reaches a running application's action."""
+        return subprocess.run(["gapplication", "action", APP_ID, action],
+                              env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.bus),
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                              timeout=30)
 
     def focused(self):
         """The id of the window that has the keyboard focus."""

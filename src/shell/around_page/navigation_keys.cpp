@@ -47,6 +47,11 @@ bool belongs_in_one_window(WebKitContextMenuAction action) {
         case WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW:
         case WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW:
         case WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW:
+        // Learning a word writes it to Enchant's word list in the user's configuration
+        // folder, shared with every program and outside the application's own folders: the
+        // words typed here (names of substances, say) would be kept there for anyone to read.
+        // Ignoring a word lasts for the session only and stays.
+        case WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING:
             return false;
         default:
             return true;

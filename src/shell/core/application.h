@@ -8,6 +8,7 @@
 
 #include "shell/core/commands.h"
 #include "shell/core/context.h"
+#include "shell/core/storage_figures.h"
 #include "support/error.h"
 #include "url/url.h"
 
@@ -25,6 +26,8 @@ struct AppDescription {
     // The program's own commands, added to the shell's standard ones.
     std::vector<CommandRow> commands;
     SetupStep setup;
+    // The figures the About dialog shows; without it the dialog shows the folders only.
+    StorageFiguresSource storage_figures;
 };
 
 // What a page asked for when it requested a new window; only values, nothing to release.

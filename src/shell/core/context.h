@@ -106,6 +106,8 @@ struct PackageInfo {
     std::string authors;
     std::string description;
     std::string package_name;
+    // The licence as the package's copyright notice states it, shown in the About dialog.
+    std::string licence;
 };
 
 // A straight RGBA image, 8 bits a channel, rows from the top, alpha not premultiplied.

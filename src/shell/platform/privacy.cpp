@@ -15,8 +15,8 @@ namespace korvalun::shell {
 namespace {
 
 constexpr std::string_view log_target = "app_lib";
-constexpr std::array<const char*, 2> redirect_variables = {"MESA_SHADER_CACHE_DIR",
-                                                           "GST_REGISTRY_1_0"};
+constexpr std::array<const char*, 3> redirect_variables = {
+    "MESA_SHADER_CACHE_DIR", "GST_REGISTRY_1_0", "ENCHANT_CONFIG_DIR"};
 // The variables this process set itself; written once, before any other thread exists.
 std::array<bool, redirect_variables.size()> redirected{};
 
@@ -73,14 +73,17 @@ void prepare_private_storage(const std::string& data_dir, std::string_view ident
 
 void redirect_library_caches(std::string_view identifier) {
     auto cache = app_cache_dir(identifier);
-    if (!cache) {
+    auto data = app_data_dir(identifier);
+    if (!cache || !data) {
         return;
     }
     // The graphics driver's shader cache (it adds a folder "mesa_shader_cache" of its own) and
     // GStreamer's plug-in registry would otherwise land in ~/.cache; the web processes that
-    // use them inherit this environment.
+    // use them inherit this environment. The spell checker's word lists (Enchant makes one
+    // for each dictionary it opens) would otherwise go to ~/.config/enchant, shared with every
+    // program: they belong with the rest of what the program keeps.
     const std::array<std::string, redirect_variables.size()> values = {
-        *cache, *cache + "/gstreamer-1.0/registry.bin"};
+        *cache, *cache + "/gstreamer-1.0/registry.bin", *data + "/enchant"};
     for (std::size_t i = 0; i < redirect_variables.size(); ++i) {
         if (g_getenv(redirect_variables[i]) == nullptr) {
             g_setenv(redirect_variables[i], values[i].c_str(), TRUE);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "shell/core/guarded.h"
 #include "shell/platform/environment_check.h"
 #include "shell/platform/graphics_setup.h"
 #include "shell/platform/privacy.h"
@@ -62,6 +63,10 @@ void on_window_removed(GtkApplication* app, GtkWindow* /*window*/, gpointer /*se
         std::fflush(stderr);
         std::_Exit(0);
     }
+}
+
+void on_about(GSimpleAction* /*action*/, GVariant* /*parameter*/, gpointer self) noexcept {
+    guarded("showing About", [&] { static_cast<ShellApplication*>(self)->show_about(); });
 }
 
 }  // namespace
@@ -182,6 +187,7 @@ Result<void> ShellApplication::run() {
     // Set once the toolkit has started, which would otherwise derive a capitalised class.
     gdk_set_program_class(id.c_str());
     keep_out_of_recent_files();
+    m_color_scheme = std::make_unique<ColorSchemeWatch>();
     const char* app_id = m_context.config.register_app_id && g_application_id_is_valid(id.c_str())
                              ? id.c_str()
                              : nullptr;
@@ -189,6 +195,9 @@ Result<void> ShellApplication::run() {
         GObjectPtr<GtkApplication>::adopt(gtk_application_new(app_id, G_APPLICATION_DEFAULT_FLAGS));
     g_signal_connect(m_app.get(), "activate", G_CALLBACK(on_activate), this);
     g_signal_connect(m_app.get(), "window-removed", G_CALLBACK(on_window_removed), this);
+    // Also reached from outside, as `gapplication action <id> about` does.
+    const GActionEntry actions[] = {{"about", on_about, nullptr, nullptr, nullptr, {}}};
+    g_action_map_add_action_entries(G_ACTION_MAP(m_app.get()), actions, 1, this);
     // Arguments never change what the program does, so none are handed on.
     const int status = g_application_run(G_APPLICATION(m_app.get()), 0, nullptr);
     if (m_setup_error) {

@@ -1,5 +1,6 @@
 // How the window's webview is set up before it loads anything: where its data lives, what it
 // trusts, the page scripts it runs and the window's first geometry.
+#include "shell/around_page/spelling.h"
 #include "shell/core/window_state.h"
 #include "shell/platform/privacy.h"
 #include "shell/platform/screen.h"
@@ -46,6 +47,7 @@ Result<void> ShellWindow::configure_session() {
     webkit_web_context_set_sandbox_enabled(web, TRUE);
     // One application, not a browser: a mid-sized cache suits its pages.
     webkit_web_context_set_cache_model(web, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
+    enable_spell_checking(web);
     if (dir && !m_entry.incognito) {
         const std::string cookies = *dir + "/" + std::string(cookie_file_name);
         webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(web),

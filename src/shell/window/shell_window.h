@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "shell/around_page/about_dialog.h"
 #include "shell/around_page/close_guard.h"
 #include "shell/around_page/downloads.h"
 #include "shell/around_page/find_bar.h"
@@ -23,10 +24,12 @@
 #include "shell/around_page/page_keys.h"
 #include "shell/around_page/page_observer.h"
 #include "shell/around_page/permissions.h"
+#include "shell/around_page/primary_menu.h"
 #include "shell/around_page/quick_hide.h"
 #include "shell/around_page/window_memory.h"
 #include "shell/around_page/zoom.h"
 #include "shell/bridge/script_message.h"
+#include "shell/platform/color_scheme_watch.h"
 #include "shell/platform/gobject_ptr.h"
 #include "shell/platform/network_process.h"
 #include "shell/shell.h"
@@ -77,6 +80,8 @@ class ShellWindow final : public Window {
     // What the document shown in the webview holds; emptied when a new one is committed.
     [[nodiscard]] stdapi::WebviewState& page() { return m_page; }
     void present() const;
+    // About KorvaLUN over this window, its folders measured afresh.
+    void show_about();
 
     // Signal entry points; public so the C trampolines can reach them.
     void handle_title_changed();
@@ -152,6 +157,8 @@ class ShellWindow final : public Window {
     // Made with the window, before its first size is set, which it decides.
     std::unique_ptr<WindowMemory> m_memory;
     std::unique_ptr<FullScreen> m_full_screen;
+    std::unique_ptr<PrimaryMenu> m_menu;
+    std::unique_ptr<AboutDialog> m_about;  // made when first shown
     // The webview's address as last parsed: every bridge call checks the current address,
     // which changes far less often than pages call.
     mutable std::string m_url_text;
@@ -175,6 +182,9 @@ class ShellApplication final : public Application,
     [[nodiscard]] Window* window(std::string_view label) override;
 
     [[nodiscard]] GtkApplication* gtk_app() const { return m_app.get(); }
+    [[nodiscard]] const StorageFiguresSource& storage_figures() const {
+        return m_description.storage_figures;
+    }
     [[nodiscard]] const std::string& bridge_key() const override { return m_bridge_key; }
     // The row of the command table with exactly this name, or null: one look-up.
     [[nodiscard]] const CommandRow* find_command(std::string_view name) const override;
@@ -183,6 +193,7 @@ class ShellApplication final : public Application,
     [[nodiscard]] std::vector<stdapi::WebviewState*> pages() const override;
 
     void handle_activate();
+    void show_about();
     // Ends the event loop; run() then returns the error.
     void stop_with(Error error) noexcept;
 
@@ -195,6 +206,8 @@ class ShellApplication final : public Application,
     mutable std::mutex m_access_mutex;
     bool m_set_up = false;
     std::optional<Error> m_setup_error;
+    // Follows the desktop's light or dark style from the toolkit's start to the end.
+    std::unique_ptr<ColorSchemeWatch> m_color_scheme;
     // The standard rows and the program's own, by name.
     std::unordered_map<std::string_view, const CommandRow*> m_commands;
 };

@@ -125,6 +125,8 @@ ShellWindow::~ShellWindow() {
 }
 
 void ShellWindow::release() {
+    m_about.reset();
+    m_menu.reset();
     m_full_screen.reset();
     m_observers.clear();
     m_network_look.reset();
@@ -248,6 +250,7 @@ Result<void> ShellWindow::create() {
                    m_network_look.get()};
     m_full_screen = std::make_unique<FullScreen>(app, m_window, m_webview, overlay,
                                                  m_input->record(), *m_entry.parsed_url);
+    m_menu = std::make_unique<PrimaryMenu>(app, m_window, overlay, m_webview);
 
     // The window's one connection to each of the engine's signals: what follows from them
     // is told to the components above in one fixed order (tell_observers).

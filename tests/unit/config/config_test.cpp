@@ -62,6 +62,9 @@ TEST(Config, BuiltInValues) {
     EXPECT_EQ(p.authors, "TALvennock");
     EXPECT_EQ(p.description, "KorvaLUN: substance monitoring, drug checking and harm reduction");
     EXPECT_EQ(p.package_name, "korvalun");
+    EXPECT_EQ(p.licence,
+              "The owner of KorvaLUN for Linux has not chosen a licence for it yet. Until they do, "
+              "no licence is granted beyond what the law allows without one.");
 
     ASSERT_TRUE(ctx->default_icon);
     EXPECT_EQ(ctx->default_icon->width, 32);
@@ -94,6 +97,27 @@ TEST(Config, BrokenSourcesFailConstructionWithAMessage) {
         auto ctx = build_context("storage_info", Sources{c.app_url, c.version});
         ASSERT_FALSE(ctx) << c.app_url << " " << c.version;
         EXPECT_NE(ctx.error().message.find(c.expect), std::string::npos) << ctx.error().message;
+    }
+}
+
+TEST(Config, LicenceFromCopyrightNotice) {
+    struct Case {
+        const char* what;
+        const char* notice;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"short name only", "Files: *\nLicense: MIT\n", ""},
+        {"lines joined, \" .\" starts a paragraph, the next field ends it",
+         "Files: *\nCopyright: 2026 X\nLicense: custom\n One\n two.\n .\n Three.\n\n"
+         "Files: debian/*\nLicense: other\n Not this.\n",
+         "One two.\nThree."},
+        {"no License field", "Files: *\nCopyright: 2026 X\n", ""},
+        {"no newline at the end", "License: x\n Last line", "Last line"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(licence_from_copyright(c.notice), c.expected);
     }
 }
 

@@ -1,0 +1,31 @@
+// About KorvaLUN: what the window hands the dialog, and the application action that opens it.
+#include "shell/window/shell_window.h"
+
+namespace korvalun::shell {
+
+void ShellWindow::show_about() {
+    if (m_window == nullptr) {
+        return;
+    }
+    if (!m_about) {
+        const Context& ctx = m_app.context();
+        m_about = std::make_unique<AboutDialog>(m_window,
+                                                AboutFacts{
+                                                    .name = ctx.package.name,
+                                                    .version = to_string(ctx.package.version),
+                                                    .address = ctx.config.front_end_location.href(),
+                                                    .licence = ctx.package.licence,
+                                                    .config = ctx.config,
+                                                    .figures = m_app.storage_figures(),
+                                                });
+    }
+    m_about->show();
+}
+
+void ShellApplication::show_about() {
+    if (!m_windows.empty()) {
+        m_windows.front()->show_about();
+    }
+}
+
+}  // namespace korvalun::shell
