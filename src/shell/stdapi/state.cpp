@@ -18,15 +18,12 @@ std::vector<WebviewState*> all_states(Env& env) {
     return env.page->directory->pages();
 }
 
-void reset(WebviewState& state) {
-    if (state.menubar != nullptr) {
-        gtk_widget_destroy(state.menubar);
-        state.menubar = nullptr;
-    }
-    if (state.popup) {
-        gtk_widget_destroy(state.popup.get());
-        state.popup.reset();
-    }
+namespace {
+
+// What the document held, once its menu widgets are gone or are going.
+void forget_document(WebviewState& state) {
+    state.menubar = nullptr;
+    state.popup.reset();
     state.window_menu = 0;
     state.listeners.clear();
     state.resources.clear();
@@ -36,19 +33,24 @@ void reset(WebviewState& state) {
     state.pixels_read_back.clear();
 }
 
+}  // namespace
+
+void reset(WebviewState& state) {
+    if (state.menubar != nullptr) {
+        gtk_widget_destroy(state.menubar);
+    }
+    if (state.popup) {
+        gtk_widget_destroy(state.popup.get());
+    }
+    forget_document(state);
+}
+
 void detach(WebviewState& state) {
     if (state.window != nullptr) {
         g_signal_handlers_disconnect_by_data(state.window, &state);
     }
     // The widgets go with the window; only the pointers to them are dropped here.
-    state.menubar = nullptr;
-    state.popup.reset();
-    state.window_menu = 0;
-    state.listeners.clear();
-    state.resources.clear();
-    ++state.document;
-    state.image_bytes_reserved = 0;
-    state.pixels_read_back.clear();
+    forget_document(state);
     state.window = nullptr;
     state.vbox = nullptr;
     state.webview = nullptr;
