@@ -26,7 +26,8 @@ gboolean on_key_release(GtkWidget* /*window*/, GdkEventKey* /*event*/, gpointer 
 
 }  // namespace
 
-QuickHide::QuickHide(GtkApplication* app, GtkWindow* window) : m_app(app), m_window(window) {
+QuickHide::QuickHide(GtkApplication* app, GtkWindow* window, WebKitWebView* view)
+    : m_app(app), m_window(window), m_view(view) {
     const GActionEntry entries[] = {{action_name, on_hide_action, nullptr, nullptr, nullptr, {}}};
     g_action_map_add_action_entries(G_ACTION_MAP(app), entries, 1, this);
     const char* keys[] = {"<Control><Shift>h", nullptr};
@@ -54,7 +55,9 @@ bool QuickHide::key_pressed(const GdkEventKey& event) {
     m_last_key = event.keyval;
     const bool repeat = event.keyval == m_held_key;
     m_held_key = event.keyval;
-    if (event.keyval != GDK_KEY_Escape) {
+    // An Escape that stops a page still loading is that, not the first of a pair: pressed
+    // again to reach the page, it must not hide the window.
+    if (event.keyval != GDK_KEY_Escape || webkit_web_view_is_loading(m_view) != FALSE) {
         m_escape.interrupt();
         return false;
     }

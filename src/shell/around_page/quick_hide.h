@@ -6,6 +6,7 @@
 // also on Wayland, where programs cannot grab one) all take the window off the screen,
 // the task switcher and any screenshot. Starting the program again brings it back.
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include "shell/core/double_press.h"
 
@@ -13,7 +14,7 @@ namespace korvalun::shell {
 
 class QuickHide {
   public:
-    QuickHide(GtkApplication* app, GtkWindow* window);
+    QuickHide(GtkApplication* app, GtkWindow* window, WebKitWebView* view);
     ~QuickHide();
     QuickHide(const QuickHide&) = delete;
     QuickHide& operator=(const QuickHide&) = delete;
@@ -26,6 +27,7 @@ class QuickHide {
   private:
     GtkApplication* m_app;
     GtkWindow* m_window;
+    WebKitWebView* m_view;
     DoublePress m_escape;
     guint m_held_key = 0;     // the key last pressed and not yet released: its repeats are no press
     guint32 m_last_time = 0;  // the last press seen, to know it again when it comes back

@@ -240,7 +240,7 @@ Result<void> ShellWindow::create() {
     m_permissions = std::make_unique<Permissions>(app, m_window, m_webview, m_web_context.get(),
                                                   m_data_dir, *m_entry.parsed_url);
     m_notifications = std::make_unique<Notifications>(app, m_window, m_webview);
-    m_quick_hide = std::make_unique<QuickHide>(app, m_window);
+    m_quick_hide = std::make_unique<QuickHide>(app, m_window, m_webview);
     m_zoom = std::make_unique<Zoom>(app, m_window, m_webview, state_path(zoom_file_name),
                                     url::origin_of(*m_entry.parsed_url).serialize());
     m_page_keys = std::make_unique<PageKeys>(app, m_window, m_webview);
@@ -268,6 +268,9 @@ Result<void> ShellWindow::create() {
     g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);
 
     webkit_web_view_load_uri(m_webview, m_entry.parsed_url->href().c_str());
+    // The page has the keyboard from the start, as it had when it was the window's only
+    // widget: the menu button over its corner must not take what the user types.
+    gtk_widget_grab_focus(GTK_WIDGET(m_webview));
     if (m_entry.visible) {
         gtk_widget_show_all(GTK_WIDGET(m_window));
     } else {
