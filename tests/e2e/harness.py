@@ -96,9 +96,7 @@ def sanitizer_env(log_dir):
             # (-fno-sanitize-recover=undefined). GCC links UBSan's runtime apart from ASan's,
             # and its log_path does not reach its own reports (it would only move ASan's), so
             # UBSan writes to standard error.
-            # The engine's inline library code shares the program's checked copy: see ubsan.supp.
-            "UBSAN_OPTIONS": "print_stacktrace=1:halt_on_error=1:suppressions=%s"
-                             % (pathlib.Path(SANITIZER_SUPPRESSIONS).parent / "ubsan.supp")}
+            "UBSAN_OPTIONS": "print_stacktrace=1:halt_on_error=1"}
 
 
 class Program:
