@@ -36,16 +36,13 @@ Result<void> setup(shell::Application& app) {
     builder.on_title_changed(on_title_changed);
     builder.on_navigation(external_links::make_navigation_handler(std::move(trusted)));
     builder.on_new_window(external_links::make_new_window_handler());
+    if (ctx.default_icon) {
+        builder.set_icon(*ctx.default_icon);
+    }
 
     auto* window = TRY(app.create_window(std::move(builder)));
     if (auto t = window->set_title(std::string(window_title)); !t) {
         return t;
-    }
-    if (ctx.default_icon) {
-        shell::Icon icon = *ctx.default_icon;
-        if (auto i = window->set_icon(icon); !i) {
-            return i;
-        }
     }
     return {};
 }

@@ -66,9 +66,13 @@ class WindowBuilder {
     void on_title_changed(TitleHandler handler) { m_on_title = std::move(handler); }
     void on_navigation(NavigationHandler handler) { m_on_navigation = std::move(handler); }
     void on_new_window(NewWindowHandler handler) { m_on_new_window = std::move(handler); }
+    // Worn from the moment the window is first shown: an icon set afterwards leaves the
+    // desktop showing a generic one for the window's first moments.
+    void set_icon(Icon icon) { m_icon = std::move(icon); }
 
     [[nodiscard]] const WindowEntry& entry() const { return m_entry; }
     [[nodiscard]] const std::vector<std::string>& scripts() const { return m_scripts; }
+    [[nodiscard]] const std::optional<Icon>& icon() const { return m_icon; }
 
   private:
     friend class ShellWindow;
@@ -77,6 +81,7 @@ class WindowBuilder {
     TitleHandler m_on_title;
     NavigationHandler m_on_navigation;
     NewWindowHandler m_on_new_window;
+    std::optional<Icon> m_icon;
 };
 
 class Window {

@@ -122,6 +122,7 @@ class ShellWindow final : public Window {
     TitleHandler m_on_title;
     NavigationHandler m_on_navigation;
     NewWindowHandler m_on_new_window;
+    std::optional<Icon> m_icon;
 
     GtkWindow* m_window = nullptr;  // owned by the toolkit once shown
     GtkBox* m_vbox = nullptr;

@@ -118,7 +118,8 @@ ShellWindow::ShellWindow(ShellApplication& app, WindowBuilder builder)
       m_scripts(std::move(builder.m_scripts)),
       m_on_title(std::move(builder.m_on_title)),
       m_on_navigation(std::move(builder.m_on_navigation)),
-      m_on_new_window(std::move(builder.m_on_new_window)) {}
+      m_on_new_window(std::move(builder.m_on_new_window)),
+      m_icon(std::move(builder.m_icon)) {}
 
 ShellWindow::~ShellWindow() {
     release();
@@ -207,6 +208,10 @@ Result<void> ShellWindow::create() {
     m_vbox = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
     gtk_box_pack_end(m_vbox, GTK_WIDGET(m_webview), TRUE, TRUE, 0);
     gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_vbox));
+    if (m_icon) {
+        TRY(set_icon(*m_icon));
+        m_icon.reset();
+    }
     m_memory = std::make_unique<WindowMemory>(m_window, state_path(window_state_file_name));
     apply_entry();
     m_webview_ref = GObjectPtr<WebKitWebView>::ref(m_webview);

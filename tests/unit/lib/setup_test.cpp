@@ -25,7 +25,9 @@ TEST(Setup, CreatesTheWindowWithPinnedTitleScriptsAndIcon) {
     EXPECT_NE(b.scripts()[0].find("__KORVALUN_LINUX_WRAPPER__"), std::string::npos);
     EXPECT_NE(b.scripts()[1].find("klNativeStorage"), std::string::npos);
     EXPECT_EQ(app.fake_window.titles, std::vector<std::string>{"KorvaLUN"});
-    EXPECT_EQ(app.fake_window.icons, std::vector<std::size_t>{4096});
+    // The icon goes with the window's description, so the window is never shown without it.
+    ASSERT_TRUE(b.icon());
+    EXPECT_EQ(b.icon()->rgba.size(), 4096U);
 }
 
 TEST(Setup, RefusesAStartUrlThatIsNotAnExternalAddress) {
@@ -46,7 +48,7 @@ TEST(Setup, WithoutADefaultIconTheWindowIsCreatedAllTheSame) {
     FakeApp app(std::move(ctx));
     ASSERT_TRUE(setup(app));
     EXPECT_EQ(app.created.size(), 1U);
-    EXPECT_TRUE(app.fake_window.icons.empty());
+    EXPECT_FALSE(app.created[0].icon());
 }
 
 TEST(Setup, TitleRulePinsTheTitleAndRecordsAFailure) {
