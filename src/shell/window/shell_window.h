@@ -26,6 +26,7 @@
 #include "shell/around_page/permissions.h"
 #include "shell/around_page/primary_menu.h"
 #include "shell/around_page/quick_hide.h"
+#include "shell/around_page/resubmit_question.h"
 #include "shell/around_page/window_memory.h"
 #include "shell/around_page/zoom.h"
 #include "shell/bridge/script_message.h"
@@ -136,6 +137,7 @@ class ShellWindow final : public Window {
     // What the window does around the page, made in this order by create() and released in
     // the reverse order by release().
     std::unique_ptr<LoadGuard> m_load;
+    std::unique_ptr<ResubmitQuestion> m_resubmit;
     std::unique_ptr<HangBar> m_hang;
     std::unique_ptr<Downloads> m_downloads;
     std::unique_ptr<NavigationKeys> m_keys;
