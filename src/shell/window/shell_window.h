@@ -13,6 +13,7 @@
 
 #include "shell/around_page/about_dialog.h"
 #include "shell/around_page/close_guard.h"
+#include "shell/around_page/disk_bar.h"
 #include "shell/around_page/downloads.h"
 #include "shell/around_page/find_bar.h"
 #include "shell/around_page/full_screen.h"
@@ -140,6 +141,7 @@ class ShellWindow final : public Window {
     std::unique_ptr<ResubmitQuestion> m_resubmit;
     std::unique_ptr<HangBar> m_hang;
     std::unique_ptr<Downloads> m_downloads;
+    std::unique_ptr<DiskBar> m_disk;
     std::unique_ptr<NavigationKeys> m_keys;
     std::unique_ptr<InputWatch> m_input;
     std::unique_ptr<NetworkProcessWatch> m_network;

@@ -152,6 +152,7 @@ void ShellWindow::release() {
     stdapi::detach(m_page);
     m_input.reset();
     m_keys.reset();
+    m_disk.reset();
     m_downloads.reset();
     m_hang.reset();
     m_resubmit.reset();
@@ -231,6 +232,7 @@ Result<void> ShellWindow::create() {
     m_resubmit = std::make_unique<ResubmitQuestion>(m_window);
     m_hang = std::make_unique<HangBar>(m_webview, overlay);
     m_downloads = std::make_unique<Downloads>(m_webview, overlay);
+    m_disk = std::make_unique<DiskBar>(m_vbox, m_data_dir);
     // Before the input record: the mouse's back and forward buttons are the window's own and
     // never reach the page, so they are no press the page could be handling.
     m_keys = std::make_unique<NavigationKeys>(app, m_window, m_webview, *m_load, *m_hang);
