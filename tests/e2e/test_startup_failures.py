@@ -1,12 +1,15 @@
 """Start-up in a broken environment: a data or cache folder that cannot be used, or a display
 that the program cannot authenticate to, ends with status 101 and a report that names the
-folder or file and what is wrong with it, before any window or engine starts."""
+folder or file and what is wrong with it, before any window or engine starts. A folder that
+cannot be used is also told in a dialog, since someone who started the program from the
+desktop's menu never sees standard error."""
 
 import unittest
 
 import harness
 
 APP = harness.APP_ID
+DIALOG = "KorvaLUN cannot start"
 
 
 def as_file(path):
@@ -18,6 +21,7 @@ def as_file(path):
 
 # One row per broken environment: a name, what to break (given the desktop, it returns the
 # path the report must name and the environment changes), and a word the report must contain.
+# Every row but the last is a folder, told in a dialog too.
 CASES = [
     ("XDG_DATA_HOME is a file",
      lambda desk: (lambda p: (p, {"XDG_DATA_HOME": str(p)}))(as_file(desk.root / "data-file")),
@@ -45,7 +49,16 @@ class StartupFailuresTest(unittest.TestCase):
                     path, changes = breakage(desk)
                     try:
                         env = dict(desk.env(), **changes)
-                        program = desk.run(env=env)
+                        folder = word == "not a folder"
+                        program = desk.launch(env=env)
+                        if folder:
+                            dialog = desk.wait_window(DIALOG, timeout=30)
+                            self.assertEqual(desk.windows(), [], "no window but the dialog")
+                            self.assertIsNone(program.wait(1), "it waits for the user")
+                            desk.key(dialog, "Return")
+                        if program.wait(harness.START_TIMEOUT) is None:
+                            program.stop()
+                            self.fail("the program did not end")
                         err = program.stderr()
                         self.assertEqual(program.status, 101, err[-2000:])
                         self.assertIn(str(path), err, "the report names the folder or file")

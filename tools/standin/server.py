@@ -18,6 +18,11 @@ that tests fill at run time), and it gives test pages a way to talk to the test 
                                (no body: an empty answer; "length": N above the body's size
                                cuts the answer short); "hang": true accepts the request and
                                never answers it; {"answer": {"path": "/p"}} serves /p again
+  POST any other path          a form sent there: its fields are stored as a report under
+                               "POST /path" ({"fields": {name: value}}), and the answer is
+                               the path's file (a canned answer first); a file whose name
+                               ends in .post.html answers only a POST, as a form's handler
+                               does: a GET of it is "not found"
   GET  /__health               200 once the server is listening
   GET  /__redirect?to=U&status=S
                                answers S (default 302) with Location U
@@ -187,7 +192,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 answer = dict(body["answer"])
                 board.set_answer(answer.pop("path"), answer)
             return self._send(204)
-        self._send(404, b"not found\n")
+        # A form of a test page: the driver sees what arrived, and how often.
+        fields = body.get("unparsed", "") if isinstance(body, dict) else ""
+        board.add_report("POST " + path,
+                         {"fields": dict(urllib.parse.parse_qsl(fields, keep_blank_values=True))})
+        answer = board.answer(path)
+        if answer:
+            return self._canned(path, answer)
+        self._serve_file(path)
 
     def do_HEAD(self):
         self.do_GET()
@@ -240,7 +252,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def _serve_file(self, path):
         file = self.server.find(urllib.parse.unquote(path))
-        if file is None:
+        if file is None or (file.name.endswith(".post.html") and self.command != "POST"):
             return self._send(404, b"not found\n")
         content_type = mimetypes.guess_type(file.name)[0] or "application/octet-stream"
         if content_type.startswith("text/") or content_type.endswith("javascript"):

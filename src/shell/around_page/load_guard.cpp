@@ -6,6 +6,7 @@
 #include <string>
 
 #include "shell/around_page/load_guard.h"
+#include "shell/around_page/server_probe.h"
 #include "shell/core/guarded.h"
 #include "shell/core/origin.h"
 #include "support/log.h"
@@ -226,18 +227,22 @@ bool LoadGuard::may_retry(const std::string& uri) const {
     return is_hosted_origin(uri, m_home);
 }
 
-void LoadGuard::show(Kind kind, const std::string& uri, const std::string& detail) {
+void LoadGuard::show(Kind kind, const std::string& uri, const std::string& detail, bool form) {
     m_kind = kind;
+    m_form = form;
+    m_probing = false;
     m_failed_uri = uri;
     m_retry_in_flight = false;
     const bool retries = retries_by_itself(kind);
     build_page();
     watch_network();
     const std::string host = failure_host(uri, m_home);
-    const FailureText text = failure_text(kind, host, false);
+    const FailureText text = form ? form_failure_text(kind, host) : failure_text(kind, host, false);
     m_body_text = text.body;
     m_notes_retry = retries && may_retry(uri);
     gtk_label_set_text(m_heading, text.heading.c_str());
+    // After a form, trying the load again is no way on: the way is back to the form.
+    gtk_button_set_label(m_try_again, form ? "_Back to the form" : "_Try again");
     const bool was_showing = m_showing;
     m_showing = true;
     gtk_widget_show(m_page);
@@ -269,8 +274,9 @@ void LoadGuard::show_note() {
     // Rounded up: "in 1 second" until the try starts, never "in 0 seconds".
     const auto left =
         static_cast<unsigned>(std::max<gint64>(0, (left_us + G_USEC_PER_SEC - 1) / G_USEC_PER_SEC));
+    const RetryCountdown countdown{m_kind, online, m_retry_source != 0 ? left : 0};
     const std::string body =
-        m_body_text + "\n\n" + retry_note({m_kind, online, m_retry_source != 0 ? left : 0});
+        m_body_text + "\n\n" + (m_form ? form_retry_note(countdown) : retry_note(countdown));
     gtk_label_set_text(m_body, body.c_str());
 }
 
@@ -287,6 +293,8 @@ gboolean LoadGuard::on_tick(gpointer self) noexcept {
 void LoadGuard::hide() {
     cancel_retry();
     m_pause.reset();
+    m_form = false;
+    m_probing = false;
     if (m_showing) {
         m_showing = false;
         gtk_widget_hide(m_page);
@@ -324,6 +332,12 @@ void LoadGuard::retry_now() {
     if (m_view == nullptr || !m_showing || m_failed_uri.empty()) {
         return;
     }
+    if (m_form) {
+        // Loading the form's address again would send the form once more (or, as a GET,
+        // fetch a page that holds nothing of it): only ask whether the server is back.
+        look_for_server();
+        return;
+    }
     if (m_retry_in_flight && webkit_web_view_is_loading(m_view)) {
         return;  // the last try is still under way
     }
@@ -334,6 +348,12 @@ void LoadGuard::retry_now() {
 
 void LoadGuard::reload() {
     if (m_view == nullptr) {
+        return;
+    }
+    if (m_showing && m_form) {
+        // Back to the form, still in the webview with what the user typed; sending it again
+        // is the user's press on the page's own button.
+        hide();
         return;
     }
     if (m_showing) {
@@ -358,19 +378,61 @@ void LoadGuard::on_network_changed(bool available) {
     }
 }
 
+void LoadGuard::note_navigation(const char* uri, bool sends_form) {
+    // Only a form is noted: the frames of the page go through here too, and their loads
+    // must not make the main frame's form forgotten.
+    if (sends_form && uri != nullptr) {
+        m_form_uri = uri;
+    }
+}
+
+void LoadGuard::look_for_server() {
+    if (m_view == nullptr || m_probing) {
+        return;
+    }
+    m_probing = true;
+    show_note();
+    std::weak_ptr<LoadGuard*> alive = m_alive;
+    probe_server(m_view, m_home.href(), [alive](bool answered) {
+        if (const auto guard = alive.lock()) {
+            (*guard)->on_probe_done(answered);
+        }
+    });
+}
+
+void LoadGuard::on_probe_done(bool answered) {
+    if (!m_probing) {
+        return;  // the page went meanwhile, or another failure replaced it
+    }
+    m_probing = false;
+    if (!m_showing || !m_form) {
+        return;
+    }
+    if (answered) {
+        hide();
+    } else {
+        schedule_retry();
+    }
+}
+
 bool LoadGuard::on_failed(const char* uri, const GError* error) {
     stop_watchdog();
     const std::string failed = uri != nullptr ? uri : "";
+    // A redirect of the form's answer is a load of its own, made after the form arrived.
+    const bool form = !m_form_uri.empty() && failed == m_form_uri;
     if (m_timed_out) {
         m_timed_out = false;
-        show(Kind::timed_out, failed, "no answer for 30 s");
+        m_form_uri.clear();
+        show(Kind::timed_out, failed, "no answer for 30 s", form);
         return true;
     }
     if (error == nullptr) {
-        show(Kind::other, failed);
+        m_form_uri.clear();
+        show(Kind::other, failed, {}, form);
         return true;
     }
     if (is_deliberate(*error)) {
+        m_form_uri.clear();
         // A retry that the user or a new navigation replaced: if our page is up, the next
         // automatic try is still due.
         if (m_showing && m_retry_in_flight) {
@@ -382,15 +444,19 @@ bool LoadGuard::on_failed(const char* uri, const GError* error) {
     watch_network();
     const bool online =
         m_monitor == nullptr || g_network_monitor_get_network_available(m_monitor) != FALSE;
+    m_form_uri.clear();
     show(classify_failure(facts_of(*error), online), failed,
-         error->message != nullptr ? error->message : "");
+         error->message != nullptr ? error->message : "", form);
     return true;
 }
 
 bool LoadGuard::on_tls_failed(const char* uri) {
     stop_watchdog();
     m_timed_out = false;
-    show(Kind::certificate, uri != nullptr ? uri : "", "certificate not trusted");
+    const std::string failed = uri != nullptr ? uri : "";
+    const bool form = !m_form_uri.empty() && failed == m_form_uri;
+    m_form_uri.clear();
+    show(Kind::certificate, failed, "certificate not trusted", form);
     return true;
 }
 
@@ -409,6 +475,7 @@ void LoadGuard::on_committed() {
         return;
     }
     stop_watchdog();
+    m_form_uri.clear();
     WebKitWebResource* main = webkit_web_view_get_main_resource(m_view);
     WebKitURIResponse* response =
         main != nullptr ? webkit_web_resource_get_response(main) : nullptr;

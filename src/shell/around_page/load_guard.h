@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <memory>
 #include <string>
 
 #include "shell/around_page/page_observer.h"
@@ -27,6 +28,13 @@ class LoadGuard final : public PageObserver {
     // tried again at once, otherwise the page is reloaded.
     void reload();
 
+    // A main-frame navigation to uri goes ahead; sends_form when it carries a form (any
+    // method but GET and HEAD). Such a load is never loaded again by itself: that would
+    // either send the form once more or fetch its address without it.
+    void note_navigation(const char* uri, bool sends_form);
+    // The answer of a look whether the server answers again: true when it did.
+    void on_probe_done(bool answered);
+
     void on_load_started() override;
     void on_redirected() override;
     void on_committed() override;
@@ -40,7 +48,11 @@ class LoadGuard final : public PageObserver {
     void on_network_changed(bool available);
 
   private:
-    void show(FailureKind kind, const std::string& uri, const std::string& detail = {});
+    void show(FailureKind kind, const std::string& uri, const std::string& detail = {},
+              bool form = false);
+    // After a form that failed, the window's tries only ask whether the server answers; the
+    // form's page, still in the webview under ours, then comes back.
+    void look_for_server();
     void build_page();
     void watch_network();
     void hide();
@@ -81,6 +93,11 @@ class LoadGuard final : public PageObserver {
     bool m_timed_out = false;        // the watchdog stopped the load: its cancel is a time-out
     bool m_retry_in_flight = false;  // an automatic or user retry is loading
     gint64 m_last_crash_us = 0;
+    std::string m_form_uri;  // where the main frame is sending a form, until it commits
+    bool m_form = false;     // the failure shown is that of a form
+    bool m_probing = false;  // a look at the server is under way
+    // Probe answers come back after the guard may be gone; they hold a weak reference to this.
+    std::shared_ptr<LoadGuard*> m_alive = std::make_shared<LoadGuard*>(this);
 };
 
 }  // namespace korvalun::shell

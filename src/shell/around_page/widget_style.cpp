@@ -17,9 +17,8 @@ void style_widgets(const char* css, const char* css_class,
     }
 }
 
-GtkWidget* add_overlay_bar(GtkOverlay* overlay, GtkAlign valign, const char* css,
-                           const char* css_class, GtkWidget* text,
-                           std::initializer_list<GtkWidget*> buttons) {
+GtkWidget* make_bar(const char* css, const char* css_class, GtkWidget* text,
+                    std::initializer_list<GtkWidget*> buttons) {
     GtkWidget* bar = gtk_event_box_new();
     GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
     gtk_container_set_border_width(GTK_CONTAINER(row), 6);
@@ -29,9 +28,16 @@ GtkWidget* add_overlay_bar(GtkOverlay* overlay, GtkAlign valign, const char* css
     }
     style_widgets(css, css_class, {bar, text});
     gtk_container_add(GTK_CONTAINER(bar), row);
-    gtk_widget_set_valign(bar, valign);
     gtk_widget_set_no_show_all(bar, TRUE);
     gtk_widget_show_all(row);
+    return bar;
+}
+
+GtkWidget* add_overlay_bar(GtkOverlay* overlay, GtkAlign valign, const char* css,
+                           const char* css_class, GtkWidget* text,
+                           std::initializer_list<GtkWidget*> buttons) {
+    GtkWidget* bar = make_bar(css, css_class, text, buttons);
+    gtk_widget_set_valign(bar, valign);
     gtk_overlay_add_overlay(overlay, bar);
     return bar;
 }

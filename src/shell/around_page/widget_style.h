@@ -12,6 +12,11 @@ namespace korvalun::shell {
 void style_widgets(const char* css, const char* css_class,
                    std::initializer_list<GtkWidget*> widgets);
 
+// A bar as the window shows them: text, then buttons, styled by css with css_class on the
+// bar. Hidden until shown; whoever packs it owns it.
+GtkWidget* make_bar(const char* css, const char* css_class, GtkWidget* text,
+                    std::initializer_list<GtkWidget*> buttons);
+
 // A bar across the page, at its top or bottom (valign): text, then buttons, styled by css with
 // css_class on the bar. Hidden until shown; the overlay owns it.
 GtkWidget* add_overlay_bar(GtkOverlay* overlay, GtkAlign valign, const char* css,

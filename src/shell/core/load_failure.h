@@ -58,6 +58,15 @@ struct FailureText {
 // and what they can do about it. `will_retry` adds that KorvaLUN tries again by itself.
 [[nodiscard]] FailureText failure_text(FailureKind kind, std::string_view host, bool will_retry);
 
+// Whether a load that failed so had certainly not reached the server with its request: the
+// server was never connected to. After the others (a connection that broke, no answer in
+// time, an error answer) the server may well have had what was sent.
+[[nodiscard]] bool request_never_reached_server(FailureKind kind);
+
+// What the failure page says when the load that failed was sending a form: whether it was
+// sent, that what the user entered is still in the form, and that sending again is theirs.
+[[nodiscard]] FailureText form_failure_text(FailureKind kind, std::string_view host);
+
 // Where KorvaLUN's own tries stand while the failure page is up.
 struct RetryCountdown {
     FailureKind kind = FailureKind::other;
@@ -69,6 +78,10 @@ struct RetryCountdown {
 // network down it waits for the network; with the network up the network is not to blame,
 // so it says the server could not be reached and counts down to the next try.
 [[nodiscard]] std::string retry_note(const RetryCountdown& countdown);
+
+// The same for a form that was not sent: KorvaLUN only waits for the server to answer again
+// and then shows the form; it never sends the form itself.
+[[nodiscard]] std::string form_retry_note(const RetryCountdown& countdown);
 
 // The host the page names: the failed address's, or the hosted one's when it has none.
 [[nodiscard]] std::string failure_host(std::string_view uri, const url::Url& home);

@@ -69,7 +69,7 @@ Result<void> check_usable_folder(const std::string& path, std::string_view what)
     return {};
 }
 
-Result<void> check_environment(std::string_view identifier) {
+Result<void> check_folders(std::string_view identifier) {
     auto data = app_data_dir(identifier);
     if (!data) {
         return std::unexpected(data.error());
@@ -84,6 +84,10 @@ Result<void> check_environment(std::string_view identifier) {
             return usable;
         }
     }
+    return {};
+}
+
+Result<void> check_display_authority() {
     // A missing authority file is not a fault: a display without access control needs none,
     // and one that needs it refuses the toolkit, which reports that itself. A file that is
     // there but cannot be read stops the engine's sandbox before any report could be made.

@@ -15,8 +15,10 @@ namespace korvalun::shell {
 // is such a folder.
 [[nodiscard]] Result<void> check_usable_folder(const std::string& path, std::string_view what);
 
-// The application's data and cache folders and the display's authority file (XAUTHORITY),
-// when one is named.
-[[nodiscard]] Result<void> check_environment(std::string_view identifier);
+// The application's data and cache folders.
+[[nodiscard]] Result<void> check_folders(std::string_view identifier);
+
+// The display's authority file (XAUTHORITY), when one is named.
+[[nodiscard]] Result<void> check_display_authority();
 
 }  // namespace korvalun::shell

@@ -103,6 +103,10 @@ void run_job(Writer& w, const std::string& path) {
     w.idle.notify_all();
 }
 
+// The error of the last write that failed and that nobody has looked at yet: the disk watch
+// hears through it of a quota or a full disk between two of its looks.
+std::atomic<int> unseen_write_error{0};
+
 std::once_flag writer_made;
 std::atomic<Writer*> the_writer{nullptr};  // made with the first write, kept for the process
 
@@ -199,8 +203,16 @@ std::optional<std::string> set_aside_damaged(const std::string& path) {
     return std::nullopt;
 }
 
+int take_state_write_error() {
+    return unseen_write_error.exchange(0);
+}
+
 Result<void> write_state_file(const std::string& path, const std::string& text) {
     const std::string temp = path + ".new";
+    const auto failed = [](int error, std::string message) -> Result<void> {
+        unseen_write_error.store(error);
+        return fail(std::move(message));
+    };
     // A leftover of an interrupted write is ours and is replaced; anything else at that name
     // (a link, a folder) makes the write fail rather than be followed.
     struct stat st {};
@@ -209,12 +221,13 @@ Result<void> write_state_file(const std::string& path, const std::string& text) 
     }
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
-        return fail("cannot create " + temp + ": " + errno_text(errno));
+        const int error = errno;
+        return failed(error, "cannot create " + temp + ": " + errno_text(error));
     }
     const auto give_up = [&](const std::string& what, int error) {
         ::close(fd);
         ::unlink(temp.c_str());
-        return fail("cannot " + what + " " + temp + ": " + errno_text(error));
+        return failed(error, "cannot " + what + " " + temp + ": " + errno_text(error));
     };
     std::size_t done = 0;
     while (done < text.size()) {
@@ -233,12 +246,12 @@ Result<void> write_state_file(const std::string& path, const std::string& text) 
     if (::close(fd) != 0) {
         const int error = errno;
         ::unlink(temp.c_str());
-        return fail("cannot close " + temp + ": " + errno_text(error));
+        return failed(error, "cannot close " + temp + ": " + errno_text(error));
     }
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         const int error = errno;
         ::unlink(temp.c_str());
-        return fail("cannot replace " + path + ": " + errno_text(error));
+        return failed(error, "cannot replace " + path + ": " + errno_text(error));
     }
     const int dir = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {

@@ -45,6 +45,10 @@ std::optional<std::string> set_aside_damaged(const std::string& path);
 // then renamed over the old one, and the folder flushed. Blocks: for the blocking pool.
 [[nodiscard]] Result<void> write_state_file(const std::string& path, const std::string& text);
 
+// The error number of the last write of a state file that failed since the last call, or 0;
+// taking it clears it. Callable from any thread.
+[[nodiscard]] int take_state_write_error();
+
 // The same, queued: writes run off the interface thread, one after another in the order they
 // were asked for, so that the last answer is the one on disk. A text still waiting for its
 // turn is replaced by a newer one for the same file rather than written as well.

@@ -8,6 +8,7 @@
 #include "shell/platform/environment_check.h"
 #include "shell/platform/graphics_setup.h"
 #include "shell/platform/privacy.h"
+#include "shell/platform/startup_dialog.h"
 #include "shell/platform/state_file.h"
 #include "shell/platform/wayland_setup.h"
 #include "shell/stdapi/std_commands.h"
@@ -167,8 +168,13 @@ void ShellApplication::stop_with(Error error) noexcept {
 Result<void> ShellApplication::run() {
     const std::string& id = m_context.config.identifier;
     // Before the toolkit and the engine: they would only assert on what is checked here.
-    if (auto usable = check_environment(id); !usable) {
-        return usable;
+    if (auto folders = check_folders(id); !folders) {
+        // Started from a menu, nobody reads standard error: with a display the user is told.
+        tell_startup_failure(folders.error().message);
+        return folders;
+    }
+    if (auto authority = check_display_authority(); !authority) {
+        return authority;
     }
     apply_graphics_workarounds();
     // The X11 class and the Wayland application id both follow the identifier, so the

@@ -13,6 +13,7 @@
 
 #include "shell/around_page/about_dialog.h"
 #include "shell/around_page/close_guard.h"
+#include "shell/around_page/disk_bar.h"
 #include "shell/around_page/downloads.h"
 #include "shell/around_page/find_bar.h"
 #include "shell/around_page/full_screen.h"
@@ -26,6 +27,7 @@
 #include "shell/around_page/permissions.h"
 #include "shell/around_page/primary_menu.h"
 #include "shell/around_page/quick_hide.h"
+#include "shell/around_page/resubmit_question.h"
 #include "shell/around_page/window_memory.h"
 #include "shell/around_page/zoom.h"
 #include "shell/bridge/script_message.h"
@@ -136,8 +138,10 @@ class ShellWindow final : public Window {
     // What the window does around the page, made in this order by create() and released in
     // the reverse order by release().
     std::unique_ptr<LoadGuard> m_load;
+    std::unique_ptr<ResubmitQuestion> m_resubmit;
     std::unique_ptr<HangBar> m_hang;
     std::unique_ptr<Downloads> m_downloads;
+    std::unique_ptr<DiskBar> m_disk;
     std::unique_ptr<NavigationKeys> m_keys;
     std::unique_ptr<InputWatch> m_input;
     std::unique_ptr<NetworkProcessWatch> m_network;

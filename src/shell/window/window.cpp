@@ -100,6 +100,14 @@ GtkOverlay* put_in_overlay(GtkBox* box, WebKitWebView* view) {
     return GTK_OVERLAY(overlay);
 }
 
+// Whether the request carries something to the server (a form) rather than only asks for a
+// page: loading its address again by itself would send it twice, or lose it.
+bool sends_form(WebKitURIRequest* request) {
+    const char* method = request != nullptr ? webkit_uri_request_get_http_method(request) : nullptr;
+    return method != nullptr && g_ascii_strcasecmp(method, "GET") != 0 &&
+           g_ascii_strcasecmp(method, "HEAD") != 0;
+}
+
 gboolean on_script_message(WebKitUserContentManager* /*manager*/, JSCValue* value,
                            WebKitScriptMessageReply* reply, gpointer self) noexcept {
     static_cast<ShellWindow*>(self)->handle_script_message(value, reply);
@@ -144,8 +152,10 @@ void ShellWindow::release() {
     stdapi::detach(m_page);
     m_input.reset();
     m_keys.reset();
+    m_disk.reset();
     m_downloads.reset();
     m_hang.reset();
+    m_resubmit.reset();
     m_load.reset();
     if (m_webview != nullptr) {
         g_signal_handlers_disconnect_by_data(m_webview, this);
@@ -219,8 +229,10 @@ Result<void> ShellWindow::create() {
     GtkApplication* app = m_app.gtk_app();
 
     m_load = std::make_unique<LoadGuard>(m_webview, overlay, *m_entry.parsed_url);
+    m_resubmit = std::make_unique<ResubmitQuestion>(m_window);
     m_hang = std::make_unique<HangBar>(m_webview, overlay);
     m_downloads = std::make_unique<Downloads>(m_webview, overlay);
+    m_disk = std::make_unique<DiskBar>(m_vbox, m_data_dir);
     // Before the input record: the mouse's back and forward buttons are the window's own and
     // never reach the page, so they are no press the page could be handling.
     m_keys = std::make_unique<NavigationKeys>(app, m_window, m_webview, *m_load, *m_hang);
@@ -378,6 +390,14 @@ bool ShellWindow::handle_policy(WebKitPolicyDecision* decision, WebKitPolicyDeci
     if (m_on_navigation && m_on_navigation(*target, initiator)) {
         if (m_input) {
             m_input->went_ahead(action, initiator);
+        }
+        if (m_load) {
+            m_load->note_navigation(uri, sends_form(request));
+        }
+        if (m_resubmit && webkit_navigation_action_get_navigation_type(action) ==
+                              WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED) {
+            m_resubmit->ask(decision);  // sent only if the user says so
+            return true;
         }
         webkit_policy_decision_use(decision);
     } else {

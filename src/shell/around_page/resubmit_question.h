@@ -1,0 +1,34 @@
+#pragma once
+
+// Loading a page that a form made again (a reload, a step back or forward to it, the reload
+// after the page's process ended) sends that form again: the same dose or result recorded
+// twice. The engine would do it without a word; here the user is asked first, as browsers
+// ask, and nothing is sent unless they say so.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "shell/platform/gobject_ptr.h"
+
+namespace korvalun::shell {
+
+class ResubmitQuestion final {
+  public:
+    explicit ResubmitQuestion(GtkWindow* window);
+    ~ResubmitQuestion();
+    ResubmitQuestion(const ResubmitQuestion&) = delete;
+    ResubmitQuestion& operator=(const ResubmitQuestion&) = delete;
+
+    // Holds the engine's decision on a navigation that would send a form again and asks;
+    // the answer decides it. While a question is open, a further one is refused at once.
+    void ask(WebKitPolicyDecision* decision);
+
+    // The user's answer: true sends the form again.
+    void answer(bool send);
+
+  private:
+    GtkWindow* m_window;
+    GtkWidget* m_dialog = nullptr;
+    GObjectPtr<WebKitPolicyDecision> m_pending;
+};
+
+}  // namespace korvalun::shell
