@@ -368,11 +368,13 @@ class Desktop:
             subprocess.run([str(desktop.HERE / "make-cert"), str(folder)], check=True)
         return folder
 
-    def answer(self, path, status=200, headers=(), body="", hang=False, length=None):
+    def answer(self, path, status=200, headers=(), body="", hang=False, length=None,
+               endless=None):
         """Makes the stand-in answer path with exactly this; hang=True accepts the request
-        and never answers it; a length above the body's size cuts the answer short."""
+        and never answers it; a length above the body's size cuts the answer short; endless
+        (bytes a second, 0 for as fast as it goes) sends zeros after the body with no end."""
         self.standin.answer(path, status=status, headers=headers, body=body, hang=hang,
-                            length=length)
+                            length=length, endless=endless)
 
     def serve(self, path):
         """Serves path normally again after answer()."""

@@ -1,8 +1,9 @@
 """Downloads in the real window: every download lands in the user's download folder (as the
 XDG user-dirs file names it) under a safe name that was free, so a file of the user's with the
-same name stays exactly as it was; data:, blob and octet-stream downloads are saved like the
-rest; a top-level answer that is not a page is saved instead of replacing the application; a
-bar says where the file went, and its "Open" and "Show in folder" reach the desktop."""
+same name stays exactly as it was, and nothing else is left in the folder; data:, blob and
+octet-stream downloads are saved like the rest; a top-level answer that is not a page is saved
+instead of replacing the application; a bar says where the file went (standard error only
+that one was saved), and its "Open" and "Show in folder" reach the desktop."""
 
 import os
 import pathlib
@@ -129,7 +130,7 @@ class DownloadsTest(unittest.TestCase):
                     saved = folder / name
                     harness.wait_until(
                         lambda: saved.exists() and saved.read_bytes() == content
-                        and ("Saved “%s”" % name) in app.stderr(),
+                        and app.stderr().count("a download was saved") == pings + 1,
                         30, what="%s saved with its content" % name)
                     pings += 1
                     desk.signal("ping%d" % pings)
@@ -152,8 +153,9 @@ class DownloadsTest(unittest.TestCase):
             # The bar's buttons act on the last file saved; a CSV is what the recorder opens.
             desk.click(wid, *layout["places"]["inline-csv"])
             csv_copy = folder / "drug-check-export (2).csv"
-            harness.wait_until(lambda: "Saved “%s”" % csv_copy.name in app.stderr(), 30,
-                               what="the second copy of the CSV")
+            harness.wait_until(lambda: csv_copy.exists()
+                               and app.stderr().count("a download was saved") == pings + 1,
+                               30, what="the second copy of the CSV")
             desk.key(wid, "alt+o")
             opened = harness.wait_until(lambda: desk.opened(), 20, what="Open on the desktop")
             self.assertEqual([local(u) for u in opened], [str(csv_copy)])
@@ -164,14 +166,16 @@ class DownloadsTest(unittest.TestCase):
 
             with self.subTest("a download that breaks off"):
                 desk.click(wid, *layout["places"]["broken"])
-                harness.wait_until(lambda: "download of “broken.csv” failed" in app.stderr(), 30,
-                                   what="the message for the broken download")
-                self.assertIn("Nothing was saved", app.stderr())
+                harness.wait_until(lambda: "a download failed; nothing was saved" in app.stderr(),
+                                   30, what="the message for the broken download")
                 harness.wait_until(lambda: not any("broken" in p.name for p in folder.iterdir()),
                                    10, what="no partial file left")
                 time.sleep(0.5)
                 desk.screenshot(wid, SCREENSHOTS / "download-failed-bar.png")
 
+            with self.subTest("names and paths of downloads stay off standard error"):
+                for name in [name for _, _, name, _ in LINKS] + ["broken.csv", str(folder)]:
+                    self.assertNotIn(name, app.stderr())
             self.assertEqual(app.close(), 0)
 
 

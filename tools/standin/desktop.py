@@ -291,13 +291,17 @@ class Standin:
         """Makes /korvalun redirect to path (None: serve the demo again)."""
         self._request("POST", "/__control", {"start": path})
 
-    def answer(self, path, status=200, headers=(), body="", hang=False, length=None):
+    def answer(self, path, status=200, headers=(), body="", hang=False, length=None,
+               endless=None):
         """Makes path answer with exactly this (hang: accept and never answer; length: the
-        Content-Length to promise, more than the body to cut the answer short)."""
+        Content-Length to promise, more than the body to cut the answer short; endless: bytes
+        a second of an answer that goes on after the body, 0 for as fast as it goes)."""
         answer = {"path": path, "status": status, "headers": [list(h) for h in headers],
                   "body": body, "hang": hang}
         if length is not None:
             answer["length"] = length
+        if endless is not None:
+            answer["endless"] = endless
         self._request("POST", "/__control", {"answer": answer})
 
     def serve(self, path):

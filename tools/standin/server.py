@@ -17,7 +17,10 @@ that tests fill at run time), and it gives test pages a way to talk to the test 
                                "body": "text", "hang": false}} makes /p answer exactly that
                                (no body: an empty answer; "length": N above the body's size
                                cuts the answer short); "hang": true accepts the request and
-                               never answers it; {"answer": {"path": "/p"}} serves /p again
+                               never answers it; "endless": R sends the body and then zeros
+                               with no end promised, R bytes a second (0: as fast as it
+                               goes), until the client goes or a minute or 2 GiB have passed;
+                               {"answer": {"path": "/p"}} serves /p again
   POST any other path          a form sent there: its fields are stored as a report under
                                "POST /path" ({"fields": {name: value}}), and the answer is
                                the path's file (a canned answer first); a file whose name
@@ -236,6 +239,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
             return None
         body = answer.get("body", "").encode("utf-8")
+        if "endless" in answer:
+            return self._endless(answer, body)
         self.send_response(int(answer.get("status", 200)))
         for name, value in answer.get("headers", []):
             self.send_header(name, value)
@@ -248,6 +253,33 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(body)
         if length > len(body):
             self.close_connection = True
+        return None
+
+    def _endless(self, answer, body):
+        """An answer that never says how long it is and goes on until the client goes: a
+        download that would fill the disk. Bounded, so that a test that goes wrong stops."""
+        rate = int(answer["endless"])
+        self.send_response(int(answer.get("status", 200)))
+        for name, value in answer.get("headers", []):
+            self.send_header(name, value)
+        self.send_header("Cache-Control", "no-store")
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.close_connection = True
+        chunk = bytes(64 * 1024)
+        started = time.monotonic()
+        sent = 0
+        try:
+            self.wfile.write(body)
+            while time.monotonic() - started < 60 and sent < (2 << 30):
+                self.wfile.write(chunk)
+                sent += len(chunk)
+                if rate > 0:
+                    ahead = sent / rate - (time.monotonic() - started)
+                    if ahead > 0:
+                        time.sleep(ahead)
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
+            pass
         return None
 
     def _serve_file(self, path):

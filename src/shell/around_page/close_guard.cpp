@@ -1,7 +1,23 @@
 #include "shell/around_page/close_guard.h"
 
+#include "shell/core/guarded.h"
+
 namespace korvalun::shell {
 namespace {
+
+// The question while a download runs, in one place.
+struct Texts {
+    const char* title = "A download is still running";
+    const char* question = "Close KorvaLUN and stop the download?";
+    const char* detail = "The file that is still downloading will not be kept.";
+    const char* keep = "_Keep downloading";
+    const char* close = "_Close and stop";
+};
+constexpr Texts texts;
+
+void on_response(GtkDialog* /*dialog*/, gint response, gpointer self) noexcept {
+    guarded("the close question", [&] { static_cast<CloseGuard*>(self)->on_answer(response); });
+}
 
 gboolean on_delete(GtkWidget* /*window*/, GdkEvent* /*event*/, gpointer self) noexcept {
     static_cast<CloseGuard*>(self)->request_close();
@@ -38,6 +54,10 @@ CloseGuard::~CloseGuard() {
     // The application's quit action holds this as its data and outlives the window: it goes
     // with the guard, so that a quit asked for over the session bus meanwhile finds nothing.
     g_action_map_remove_action(G_ACTION_MAP(m_app), "quit");
+    if (m_dialog != nullptr) {
+        g_signal_handlers_disconnect_by_data(m_dialog, this);
+        gtk_widget_destroy(m_dialog);
+    }
     g_signal_handlers_disconnect_by_data(m_window, this);
     g_signal_handlers_disconnect_by_data(m_view, this);
 }
@@ -49,6 +69,41 @@ void CloseGuard::request_close() {
         return;
     }
     m_asked_us = now;
+    if (m_question.busy && m_question.busy()) {
+        if (m_dialog == nullptr) {
+            m_dialog = gtk_message_dialog_new(m_window, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
+                                              GTK_BUTTONS_NONE, "%s", texts.question);
+            gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(m_dialog), "%s",
+                                                     texts.detail);
+            gtk_window_set_title(GTK_WINDOW(m_dialog), texts.title);
+            gtk_dialog_add_buttons(GTK_DIALOG(m_dialog), texts.keep, GTK_RESPONSE_CANCEL,
+                                   texts.close, GTK_RESPONSE_ACCEPT, nullptr);
+            gtk_dialog_set_default_response(GTK_DIALOG(m_dialog), GTK_RESPONSE_CANCEL);
+            g_signal_connect(m_dialog, "response", G_CALLBACK(on_response), this);
+        }
+        gtk_window_present(GTK_WINDOW(m_dialog));
+        return;
+    }
+    close_page();
+}
+
+void CloseGuard::on_answer(int response) {
+    if (m_dialog != nullptr) {
+        g_signal_handlers_disconnect_by_data(m_dialog, this);
+        gtk_widget_destroy(m_dialog);
+        m_dialog = nullptr;
+    }
+    m_asked_us = 0;
+    if (response != GTK_RESPONSE_ACCEPT) {
+        return;
+    }
+    if (m_question.stop) {
+        m_question.stop();
+    }
+    close_page();
+}
+
+void CloseGuard::close_page() {
     // The engine runs the page's beforeunload handler; if it lets the page go, or the user
     // chooses to leave in the engine's dialog, the webview emits "close".
     webkit_web_view_try_close(m_view);

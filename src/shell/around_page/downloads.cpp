@@ -1,52 +1,44 @@
-#include <gio/gio.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <string>
-
 #include "shell/around_page/downloads.h"
-#include "shell/around_page/widget_style.h"
-#include "shell/core/download_decision.h"
+
+#include "shell/around_page/download_text.h"
+
+#include <gio/gio.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "shell/core/download_names.h"
 #include "shell/core/guarded.h"
-#include "shell/platform/opener.h"
+#include "shell/core/load_failure.h"
 #include "shell/platform/tasks.h"
 #include "support/log.h"
 
 namespace korvalun::shell {
 namespace {
 
-std::string base_name(const std::string& path) {
-    g_autofree char* name = g_path_get_basename(path.c_str());
-    return name;
-}
+using namespace download_text;
 
-std::string dir_name(const std::string& path) {
-    g_autofree char* dir = g_path_get_dirname(path.c_str());
-    return dir;
-}
+// The most downloads a page may have waiting for the user's answer; more are refused at once.
+constexpr std::size_t most_held = 20;
+// How often the free space is looked at while a download writes, and its progress shown.
+constexpr std::uint64_t check_every_bytes = std::uint64_t{1} << 20;
+constexpr std::int64_t show_every_us = 250 * 1000;
+// Where the test (or a user with a small disk) sets the margin, in MiB.
+constexpr const char* margin_variable = "KORVALUN_DOWNLOAD_MARGIN_MIB";
 
-std::string file_uri(const std::string& path) {
-    g_autofree char* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-    return uri != nullptr ? uri : "";
-}
-
-// The desktop's file manager shows the file selected in its folder; without one, the folder
-// opens with whatever the desktop uses for folders. Runs on the blocking pool.
-Result<void> reveal(const std::string& path) {
-    const std::string uri = file_uri(path);
-    g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    if (bus != nullptr && !uri.empty()) {
-        const char* items[] = {uri.c_str(), nullptr};
-        g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
-            bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-            "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", items, ""),
-            nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-        if (reply != nullptr) {
-            return {};
-        }
+std::uint64_t margin_from_environment() {
+    const char* value = g_getenv(margin_variable);
+    if (value == nullptr) {
+        return default_download_margin;
     }
-    return open_with_default_app(file_uri(dir_name(path)));
+    if (auto margin = parse_download_margin(value)) {
+        return *margin;
+    }
+    g_printerr("KorvaLUN: %s is not a whole number of MiB; downloads keep %s free\n",
+               margin_variable, size_text(default_download_margin).c_str());
+    return default_download_margin;
 }
 
 void started_cb(WebKitWebContext* /*context*/, WebKitDownload* download, gpointer self) noexcept {
@@ -65,6 +57,11 @@ gboolean destination_cb(WebKitDownload* download, gchar* suggested, gpointer sel
     return TRUE;
 }
 
+void received_cb(WebKitDownload* download, guint64 length, gpointer self) noexcept {
+    guarded("a download handler",
+            [&] { static_cast<Downloads*>(self)->on_received(download, length); });
+}
+
 void failed_cb(WebKitDownload* download, GError* error, gpointer self) noexcept {
     guarded("a download handler",
             [&] { static_cast<Downloads*>(self)->on_failed(download, error); });
@@ -74,176 +71,247 @@ void finished_cb(WebKitDownload* download, gpointer self) noexcept {
     guarded("a download handler", [&] { static_cast<Downloads*>(self)->on_finished(download); });
 }
 
-void open_cb(GtkButton* /*button*/, gpointer self) noexcept {
-    guarded("a download handler", [&] { static_cast<Downloads*>(self)->open_file(); });
-}
-
-void reveal_cb(GtkButton* /*button*/, gpointer self) noexcept {
-    guarded("a download handler", [&] { static_cast<Downloads*>(self)->show_in_folder(); });
-}
-
-void dismiss_cb(GtkButton* /*button*/, gpointer self) noexcept {
-    guarded("a download handler", [&] { static_cast<Downloads*>(self)->dismiss(); });
-}
-
-const char* bar_css = R"css(
-.kl-downloads { background-color: #1f4e4a; color: #ffffff; }
-.kl-downloads label { color: #ffffff; font-size: 11pt; }
-)css";
-
 }  // namespace
 
-Result<std::string> download_folder() {
-    const char* special = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-    std::string dir;
-    if (special != nullptr && *special != '\0') {
-        dir = special;
-    } else {
-        const char* home = g_get_home_dir();
-        if (home == nullptr || *home == '\0') {
-            return fail("there is no home folder to save downloads in");
-        }
-        dir = std::string(home) + "/Downloads";
-    }
-    if (g_mkdir_with_parents(dir.c_str(), 0755) != 0) {
-        return fail("could not create the download folder " + dir);
-    }
-    return dir;
-}
-
-Downloads::Downloads(WebKitWebView* view, GtkOverlay* overlay)
-    : m_view(view), m_context(webkit_web_view_get_context(view)) {
+Downloads::Downloads(WebKitWebView* view, GtkOverlay* overlay, UserInput& input, url::Url home)
+    : m_view(view),
+      m_context(webkit_web_view_get_context(view)),
+      m_input(input),
+      m_home(std::move(home)),
+      m_margin(margin_from_environment()),
+      m_bar(overlay, DownloadBar::Actions{[this] { allow_held(); }, [this] { cancel(); },
+                                          [this] { open_file(); }, [this] { show_in_folder(); }}) {
     g_object_add_weak_pointer(G_OBJECT(m_view), reinterpret_cast<gpointer*>(&m_view));
     g_object_add_weak_pointer(G_OBJECT(m_context), reinterpret_cast<gpointer*>(&m_context));
     g_signal_connect(m_context, "download-started", G_CALLBACK(started_cb), this);
-
-    GtkWidget* text = gtk_label_new("");
-    gtk_label_set_ellipsize(GTK_LABEL(text), PANGO_ELLIPSIZE_MIDDLE);
-    gtk_label_set_xalign(GTK_LABEL(text), 0.0F);
-    gtk_label_set_selectable(GTK_LABEL(text), TRUE);
-    gtk_widget_set_can_focus(text, FALSE);
-    GtkWidget* open = gtk_button_new_with_mnemonic("_Open");
-    GtkWidget* reveal_button = gtk_button_new_with_mnemonic("Show in _folder");
-    GtkWidget* close = gtk_button_new_from_icon_name("window-close-symbolic", GTK_ICON_SIZE_BUTTON);
-    gtk_widget_set_tooltip_text(close, "Close");
-    GtkWidget* bar = add_overlay_bar(overlay, GTK_ALIGN_END, bar_css, "kl-downloads", text,
-                                     {open, reveal_button, close});
-    g_signal_connect(open, "clicked", G_CALLBACK(open_cb), this);
-    g_signal_connect(reveal_button, "clicked", G_CALLBACK(reveal_cb), this);
-    g_signal_connect(close, "clicked", G_CALLBACK(dismiss_cb), this);
-    m_bar = bar;
-    m_text = GTK_LABEL(text);
-    m_open = open;
-    m_reveal = reveal_button;
 }
 
 Downloads::~Downloads() {
     *m_alive = false;
-    for (const auto& [download, active] : m_active) {
-        g_signal_handlers_disconnect_by_data(download, this);
-    }
     if (m_context != nullptr) {
         g_signal_handlers_disconnect_by_data(m_context, this);
         g_object_remove_weak_pointer(G_OBJECT(m_context), reinterpret_cast<gpointer*>(&m_context));
+    }
+    // A download still going when the window goes is stopped, and its files with it: a half
+    // file must never look like a finished one.
+    std::map<WebKitDownload*, Active> left = std::move(m_active);
+    m_active.clear();
+    for (auto& [download, active] : left) {
+        g_signal_handlers_disconnect_by_data(download, this);
+        webkit_download_cancel(download);
+        discard_download(active.staged);
     }
     if (m_view != nullptr) {
         g_object_remove_weak_pointer(G_OBJECT(m_view), reinterpret_cast<gpointer*>(&m_view));
     }
 }
 
-bool Downloads::decide_response(WebKitResponsePolicyDecision* decision) {
-    WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
-    if (response == nullptr) {
-        return false;
-    }
-    const char* uri = webkit_uri_response_get_uri(response);
-    const char* mime = webkit_uri_response_get_mime_type(response);
-    SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
-    const char* disposition =
-        headers != nullptr ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
-    const ResponseFacts facts{
-        webkit_response_policy_decision_is_main_frame_main_resource(decision) != FALSE,
-        uri != nullptr && g_str_has_prefix(uri, "data:"),
-        webkit_uri_response_get_status_code(response),
-        mime != nullptr ? mime : "",
-        disposition != nullptr ? disposition : "",
-    };
-    switch (shell::decide_response(facts)) {
-        case ResponseAction::download:
-            webkit_policy_decision_download(WEBKIT_POLICY_DECISION(decision));
+bool Downloads::busy() const {
+    for (const auto& [download, active] : m_active) {
+        if (active.state != State::failed) {
             return true;
-        case ResponseAction::ignore:
-            webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
-            return true;
-        case ResponseAction::leave_to_engine:
-            break;
+        }
     }
     return false;
 }
 
-bool Downloads::is_data_download(const url::Url& target, WebKitNavigationAction* action) {
-    return action != nullptr &&
-           lets_data_link_through(target.scheme(),
-                                  webkit_navigation_action_get_navigation_type(action) ==
-                                      WEBKIT_NAVIGATION_TYPE_LINK_CLICKED,
-                                  webkit_navigation_action_is_user_gesture(action) != FALSE);
+void Downloads::stop_all() {
+    std::vector<GObjectPtr<WebKitDownload>> all;
+    for (const auto& [download, active] : m_active) {
+        if (active.state != State::failed) {
+            all.push_back(GObjectPtr<WebKitDownload>::ref(download));
+        }
+    }
+    // Cancelling reports the failure at once, which changes m_active: the list is taken first.
+    for (const auto& download : all) {
+        webkit_download_cancel(download.get());
+    }
 }
 
 void Downloads::on_started(WebKitDownload* download) {
     g_signal_connect(download, "decide-destination", G_CALLBACK(destination_cb), this);
+    g_signal_connect(download, "received-data", G_CALLBACK(received_cb), this);
     g_signal_connect(download, "failed", G_CALLBACK(failed_cb), this);
     g_signal_connect(download, "finished", G_CALLBACK(finished_cb), this);
     // Held until it ends, so that our handlers can be taken off it if we go first.
-    m_active[download].download = GObjectPtr<WebKitDownload>::ref(download);
+    Active& active = m_active[download];
+    active.download = GObjectPtr<WebKitDownload>::ref(download);
+    // The same record of presses that launches are checked against: a page's script can
+    // click a link, but it cannot make the display server deliver a press to the window.
+    active.users = m_input.take_press_for_download(g_get_monotonic_time());
 }
 
 bool Downloads::on_decide_destination(WebKitDownload* download, const char* suggested) {
-    auto folder = download_folder();
-    if (!folder) {
-        mark_failed(download);
-        say("The download could not be saved: " + folder.error().message + ".", false);
+    Active* active = active_of(download);
+    if (active == nullptr) {
         return false;
     }
-    const std::string name = safe_file_name(suggested != nullptr ? suggested : "");
-    auto path = create_free_file(*folder, name);
-    if (!path) {
-        mark_failed(download);
-        say("The download of “" + name + "” could not be saved: " + path.error().message + ".",
-            false);
-        return false;
+    active->name = safe_file_name(suggested != nullptr ? suggested : "");
+    if (active->users) {
+        return begin(download, *active);
     }
-    if (Active* active = active_of(download)) {
-        active->path = *path;
-    }
-    // The file is ours now (we just created it, empty): the engine may write over it, and
-    // only over it.
-    webkit_download_set_allow_overwrite(download, TRUE);
-    webkit_download_set_destination(download, file_uri(*path).c_str());
-    say("Downloading “" + base_name(*path) + "”…", false);
+    hold(download, *active);
     return true;
 }
 
-void Downloads::on_failed(WebKitDownload* download, const GError* error) {
-    mark_failed(download);
-    const Active* active = active_of(download);
-    const std::string path = active != nullptr ? active->path : std::string();
-    std::string name = !path.empty() ? base_name(path) : "the file";
-    if (!path.empty()) {
-        // What is left is our own partial file, never one of the user's: remove it, so that
-        // no broken file looks like a finished one.
-        struct stat st {};
-        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-            ::unlink(path.c_str());
+void Downloads::hold(WebKitDownload* download, Active& active) {
+    std::size_t held = 0;
+    for (const auto& [other, entry] : m_active) {
+        held += entry.state == State::held ? 1 : 0;
+    }
+    if (held >= most_held) {
+        stop(download, active, format(download_texts.too_many, host()), download_texts.log_refused);
+        return;
+    }
+    active.state = State::held;
+    // The download waits, with nothing written, until the user answers in the bar.
+    const bool several = m_saved_one || held >= 1;
+    say(format(several ? download_texts.wants_several : download_texts.wants_one, host()),
+        DownloadBar::Mode::asking, download_texts.log_held);
+}
+
+bool Downloads::begin(WebKitDownload* download, Active& active) {
+    auto folder = download_folder();
+    if (!folder) {
+        stop(download, active,
+             format(download_texts.not_saved, active.name, folder.error().message),
+             download_texts.log_failed);
+        return true;
+    }
+    auto left = free_bytes(*folder);
+    if (left && *left < m_margin) {
+        stop(download, active,
+             format(download_texts.not_saved, active.name,
+                    format(download_texts.disk_full, size_text(m_margin))),
+             download_texts.log_disk_full);
+        return true;
+    }
+    auto staged = stage_download(*folder);
+    if (!staged) {
+        stop(download, active,
+             format(download_texts.not_saved, active.name, staged.error().message),
+             download_texts.log_failed);
+        return true;
+    }
+    active.folder = *folder;
+    active.staged = *staged;
+    active.state = State::saving;
+    m_saved_one = true;
+    // The folder is new and ours: the engine creates its file there, exclusively.
+    webkit_download_set_allow_overwrite(download, FALSE);
+    webkit_download_set_destination(download, file_uri(active.staged.file).c_str());
+    say(format(download_texts.downloading, active.name), DownloadBar::Mode::running,
+        download_texts.log_saving);
+    return true;
+}
+
+void Downloads::stop(WebKitDownload* download, Active& active, std::string why,
+                     const char* log_line) {
+    active.failure = std::move(why);
+    active.failure_log = log_line;
+    // The engine reports the cancellation as a failure, which says why and removes the files.
+    webkit_download_cancel(download);
+}
+
+void Downloads::on_received(WebKitDownload* download, std::uint64_t length) {
+    Active* active = active_of(download);
+    if (active == nullptr || active->state != State::saving) {
+        return;
+    }
+    active->unchecked += length;
+    if (active->unchecked >= check_every_bytes) {
+        active->unchecked = 0;
+        auto left = free_bytes(active->folder);
+        if (left && *left < m_margin) {
+            stop(download, *active,
+                 format(download_texts.failed, active->name,
+                        format(download_texts.disk_full, size_text(m_margin))),
+                 download_texts.log_disk_full);
+            return;
         }
     }
-    std::string reason = error != nullptr && error->message != nullptr ? error->message : "";
-    if (error != nullptr &&
-        g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) {
-        reason = "it was cancelled";
+    const std::int64_t now = g_get_monotonic_time();
+    if (now - active->shown_us >= show_every_us) {
+        active->shown_us = now;
+        show_progress(*active);
     }
-    say("The download of “" + name + "” failed" + (reason.empty() ? "" : ": " + reason) +
-            ". Nothing was saved.",
-        false);
+}
+
+void Downloads::show_progress(Active& active) {
+    WebKitURIResponse* response = webkit_download_get_response(active.download.get());
+    const guint64 expected =
+        response != nullptr ? webkit_uri_response_get_content_length(response) : 0;
+    std::string text;
+    if (expected > 0) {
+        const double share = webkit_download_get_estimated_progress(active.download.get());
+        g_autofree char* line = g_strdup_printf(
+            download_texts.downloading_share, active.name.c_str(), static_cast<int>(share * 100.0));
+        text = line;
+    } else {
+        text = format(download_texts.downloading_bytes, active.name,
+                      size_text(webkit_download_get_received_data_length(active.download.get())));
+    }
+    say(text, DownloadBar::Mode::running, nullptr);
+}
+
+void Downloads::allow_held() {
+    for (auto& [download, active] : m_active) {
+        if (active.state == State::held) {
+            (void)begin(download, active);
+        }
+    }
+}
+
+void Downloads::cancel() {
+    bool any_held = false;
+    for (const auto& [download, active] : m_active) {
+        any_held = any_held || active.state == State::held;
+    }
+    std::vector<GObjectPtr<WebKitDownload>> chosen;
+    for (const auto& [download, active] : m_active) {
+        if (any_held ? active.state == State::held : active.state == State::saving) {
+            chosen.push_back(GObjectPtr<WebKitDownload>::ref(download));
+        }
+    }
+    for (const auto& download : chosen) {
+        webkit_download_cancel(download.get());
+    }
+}
+
+void Downloads::on_failed(WebKitDownload* download, const GError* error) {
+    Active* active = active_of(download);
+    if (active == nullptr) {
+        return;
+    }
+    const State was = std::exchange(active->state, State::failed);
+    // What is left is our own partial file in the download's own folder, never one of the
+    // user's: it goes, so that no broken file looks like a finished one.
+    discard_download(active->staged);
+    active->staged = {};
+    std::string text;
+    const char* log_line =
+        was == State::held ? download_texts.log_refused : download_texts.log_failed;
+    if (!active->failure.empty()) {
+        text = active->failure;
+        log_line = active->failure_log;
+    } else if (error != nullptr && g_error_matches(error, WEBKIT_DOWNLOAD_ERROR,
+                                                   WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) {
+        if (was == State::held) {
+            // The user said no in the bar: nothing more to tell once none is left waiting.
+            g_printerr("KorvaLUN: %s\n", download_texts.log_refused);
+            if (!has_held()) {
+                m_bar.hide();
+            }
+            return;
+        }
+        text = format(download_texts.cancelled, active->name.empty() ? "the file" : active->name);
+    } else {
+        const std::string reason =
+            error != nullptr && error->message != nullptr ? error->message : "it broke off";
+        text =
+            format(download_texts.failed, active->name.empty() ? "the file" : active->name, reason);
+    }
+    say(text, DownloadBar::Mode::note, log_line);
 }
 
 void Downloads::on_finished(WebKitDownload* download) {
@@ -257,11 +325,19 @@ void Downloads::on_finished(WebKitDownload* download) {
     // Keep our reference until the engine's own handlers for this signal have run too.
     tasks::post_to_main(
         [owned = std::make_shared<GObjectPtr<WebKitDownload>>(std::move(active.download))] {});
-    if (active.failed || active.path.empty()) {
+    if (active.state != State::saving) {
         return;  // the engine reports the end of a failed download too
     }
-    m_last_path = active.path;
-    say("Saved “" + base_name(m_last_path) + "” in " + dir_name(m_last_path), true);
+    auto path = place_download(active.staged, active.folder, active.name);
+    if (!path) {
+        discard_download(active.staged);
+        say(format(download_texts.not_saved, active.name, path.error().message),
+            DownloadBar::Mode::note, download_texts.log_failed);
+        return;
+    }
+    m_last_path = *path;
+    say(format(download_texts.saved, base_name(m_last_path), dir_name(m_last_path)),
+        DownloadBar::Mode::saved, download_texts.log_saved);
 }
 
 Downloads::Active* Downloads::active_of(WebKitDownload* download) {
@@ -269,57 +345,26 @@ Downloads::Active* Downloads::active_of(WebKitDownload* download) {
     return found != m_active.end() ? &found->second : nullptr;
 }
 
-void Downloads::mark_failed(WebKitDownload* download) {
-    if (Active* active = active_of(download)) {
-        active->failed = true;
+std::string Downloads::host() const {
+    const char* uri = m_view != nullptr ? webkit_web_view_get_uri(m_view) : nullptr;
+    return failure_host(uri != nullptr ? uri : "", m_home);
+}
+
+bool Downloads::has_held() const {
+    return std::ranges::any_of(m_active,
+                               [](const auto& entry) { return entry.second.state == State::held; });
+}
+
+void Downloads::say(const std::string& text, DownloadBar::Mode mode, const char* log_line) {
+    if (log_line != nullptr) {
+        g_printerr("KorvaLUN: %s\n", log_line);
     }
-}
-
-void Downloads::say(const std::string& text, bool with_file_actions) {
-    gtk_label_set_text(m_text, text.c_str());
-    gtk_widget_set_visible(m_open, with_file_actions ? TRUE : FALSE);
-    gtk_widget_set_visible(m_reveal, with_file_actions ? TRUE : FALSE);
-    gtk_widget_show(m_bar);
-    g_printerr("KorvaLUN: %s\n", text.c_str());
-}
-
-void Downloads::dismiss() {
-    gtk_widget_hide(m_bar);
-}
-
-void Downloads::open_file() {
-    on_desktop("open",
-               [](const std::string& path) { return open_with_default_app(file_uri(path)); });
-}
-
-void Downloads::show_in_folder() {
-    on_desktop("show the folder of", reveal);
-}
-
-void Downloads::on_desktop(const char* verb, Result<void> (*action)(const std::string& path)) {
-    if (m_last_path.empty()) {
+    // The question stays until the user answers it: news of other downloads must not take
+    // its buttons away.
+    if (mode != DownloadBar::Mode::asking && has_held()) {
         return;
     }
-    const std::string path = m_last_path;
-    std::weak_ptr<bool> alive = m_alive;
-    // The desktop may take a while to start an application: never on the interface thread,
-    // and never behind the page's own work.
-    const bool queued = tasks::spawn_launch([this, path, alive, verb, action] {
-        auto done = action(path);
-        if (!done) {
-            const std::string why = done.error().message;
-            tasks::post_to_main([this, path, why, alive, verb] {
-                if (auto a = alive.lock(); a && *a) {
-                    say(std::string("Could not ") + verb + " “" + base_name(path) + "”: " + why,
-                        true);
-                }
-            });
-        }
-    });
-    if (!queued) {
-        say(std::string("Could not ") + verb + " “" + base_name(path) + "”: KorvaLUN is closing",
-            true);
-    }
+    m_bar.show(text, mode);
 }
 
 }  // namespace korvalun::shell

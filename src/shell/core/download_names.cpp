@@ -1,16 +1,11 @@
 #include "shell/core/download_names.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include <algorithm>
 
 namespace korvalun::shell {
 namespace {
 
 constexpr std::size_t longest_name = 255;  // bytes, what the usual Linux file systems allow
-constexpr int most_tries = 10000;
 
 bool is_blank(char c) {
     return c == ' ' || c == '\t';
@@ -95,28 +90,6 @@ std::string numbered_file_name(std::string_view name, int n) {
     out += suffix;
     out += ext.size() > longest_name / 2 ? std::string_view{} : ext;
     return out;
-}
-
-Result<std::string> create_free_file(const std::string& dir, std::string_view name) {
-    std::string base = dir;
-    if (base.empty() || base.back() != '/') {
-        base += '/';
-    }
-    for (int n = 0; n < most_tries; ++n) {
-        const std::string path = base + numbered_file_name(name, n);
-        // O_EXCL is the whole point: the kernel refuses a name that exists, atomically, so
-        // neither a file of the user's nor another download's file is ever opened here.
-        const int fd =
-            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-        if (fd >= 0) {
-            ::close(fd);
-            return path;
-        }
-        if (errno != EEXIST) {
-            return fail("could not create a file in " + dir + ": " + std::strerror(errno));
-        }
-    }
-    return fail("no free file name left in " + dir);
 }
 
 }  // namespace korvalun::shell

@@ -5,8 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "support/error.h"
-
 namespace korvalun::shell {
 
 // A single file name from a suggested one: only what follows the last path separator, no
@@ -17,10 +15,5 @@ namespace korvalun::shell {
 
 // "name (n).ext" for n >= 1; the name itself for n == 0.
 [[nodiscard]] std::string numbered_file_name(std::string_view name, int n);
-
-// Creates a new, empty file in dir under the first free name of name, "name (1).ext",
-// "name (2).ext", … with O_CREAT|O_EXCL, so that an existing file is never touched and two
-// downloads can never share a name. Returns the file's full path.
-[[nodiscard]] Result<std::string> create_free_file(const std::string& dir, std::string_view name);
 
 }  // namespace korvalun::shell

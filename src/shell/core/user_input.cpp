@@ -10,6 +10,7 @@ void UserInput::pressed(std::int64_t now_us) {
     m_press_unused = true;
     m_print_unused = true;
     m_fullscreen_unused = true;
+    m_download_unused = true;
 }
 
 void UserInput::key_pressed(std::uint32_t key, std::int64_t now_us) {
@@ -41,6 +42,14 @@ bool UserInput::take_press_for_fullscreen(std::int64_t now_us) {
         return false;
     }
     m_fullscreen_unused = false;
+    return true;
+}
+
+bool UserInput::take_press_for_download(std::int64_t now_us) {
+    if (!m_download_unused || !handling_press(now_us, download_window_us)) {
+        return false;
+    }
+    m_download_unused = false;
     return true;
 }
 

@@ -32,6 +32,9 @@ class UserInput {
     static constexpr std::int64_t handling_window_us = std::int64_t{1500} * 1000;
     // How long a load that the user started may take to redirect elsewhere.
     static constexpr std::int64_t redirect_window_us = std::int64_t{15} * 1000 * 1000;
+    // How long a press counts for a download it starts: the server's answer, which makes the
+    // download, may take a few seconds after the click on its link.
+    static constexpr std::int64_t download_window_us = std::int64_t{5} * 1000 * 1000;
 
     void pressed(std::int64_t now_us);
     // A key went down, by its hardware code. A key held down repeats its press without a
@@ -63,6 +66,8 @@ class UserInput {
     // The press of this moment takes nothing to full screen any more: the user has just left
     // it, and the key that did so must not let the page straight back in.
     void use_up_press_for_fullscreen();
+    // True once for each press within download_window_us: one download saved without asking.
+    [[nodiscard]] bool take_press_for_download(std::int64_t now_us);
 
   private:
     std::int64_t m_press_us = 0;
@@ -73,6 +78,7 @@ class UserInput {
     // Until when the current load, which the user started, may redirect elsewhere (0: it is
     // not the user's, or its one redirect elsewhere is used up).
     bool m_fullscreen_unused = false;
+    bool m_download_unused = false;
     std::int64_t m_user_load_until_us = 0;
     // The allowance a redirect took, given back when that redirect stays inside the window.
     std::int64_t m_taken_until_us = 0;

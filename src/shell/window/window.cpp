@@ -150,10 +150,10 @@ void ShellWindow::release() {
     m_close_guard.reset();
     m_network.reset();
     stdapi::detach(m_page);
+    m_downloads.reset();
     m_input.reset();
     m_keys.reset();
     m_disk.reset();
-    m_downloads.reset();
     m_hang.reset();
     m_resubmit.reset();
     m_load.reset();
@@ -231,12 +231,13 @@ Result<void> ShellWindow::create() {
     m_load = std::make_unique<LoadGuard>(m_webview, overlay, *m_entry.parsed_url);
     m_resubmit = std::make_unique<ResubmitQuestion>(m_window);
     m_hang = std::make_unique<HangBar>(m_webview, overlay);
-    m_downloads = std::make_unique<Downloads>(m_webview, overlay);
     m_disk = std::make_unique<DiskBar>(m_vbox, m_data_dir);
     // Before the input record: the mouse's back and forward buttons are the window's own and
     // never reach the page, so they are no press the page could be handling.
     m_keys = std::make_unique<NavigationKeys>(app, m_window, m_webview, *m_load, *m_hang);
     m_input = std::make_unique<InputWatch>(m_webview);
+    m_downloads =
+        std::make_unique<Downloads>(m_webview, overlay, m_input->record(), *m_entry.parsed_url);
     m_page.window_label = m_entry.label;
     m_page.webview_label = m_entry.label;
     m_page.window = m_window;
@@ -253,6 +254,8 @@ Result<void> ShellWindow::create() {
         }
     });
     m_close_guard = std::make_unique<CloseGuard>(app, m_window, m_webview);
+    m_close_guard->ask_while(CloseGuard::Question{[this] { return m_downloads->busy(); },
+                                                  [this] { m_downloads->stop_all(); }});
     m_find_bar = std::make_unique<FindBar>(app, m_window, m_vbox, m_webview);
     m_permissions = std::make_unique<Permissions>(app, m_window, m_webview, m_web_context.get(),
                                                   m_data_dir, *m_entry.parsed_url);

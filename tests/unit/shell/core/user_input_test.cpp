@@ -114,5 +114,18 @@ TEST(UserInput, AKeyHeldDownIsOnePress) {
     EXPECT_TRUE(input.take_press_for_print(40 * second));
 }
 
+TEST(UserInput, APressSavesOneDownloadWhileItIsFresh) {
+    UserInput input;
+    EXPECT_FALSE(input.take_press_for_download(1 * second));  // no press yet
+    input.pressed(10 * second);
+    // The link the press followed uses the press for its navigation; its answer becomes the
+    // download a moment later and still counts as the user's.
+    ASSERT_EQ(input.classify(click, 10 * second), Initiator::user);
+    EXPECT_TRUE(input.take_press_for_download(12 * second));
+    EXPECT_FALSE(input.take_press_for_download(12 * second + 1));  // a second one asks
+    input.pressed(20 * second);
+    EXPECT_FALSE(input.take_press_for_download(20 * second + UserInput::download_window_us + 1));
+}
+
 }  // namespace
 }  // namespace korvalun::shell

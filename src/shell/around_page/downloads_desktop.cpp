@@ -1,0 +1,129 @@
+#include <gio/gio.h>
+
+#include <string>
+
+#include "shell/around_page/download_text.h"
+#include "shell/around_page/downloads.h"
+#include "shell/core/download_decision.h"
+#include "shell/platform/opener.h"
+#include "shell/platform/tasks.h"
+
+// Where downloads go, which answers become downloads, and what the bar's Open and Show in
+// folder hand to the desktop.
+namespace korvalun::shell {
+namespace {
+
+using namespace download_text;
+
+// The desktop's file manager shows the file selected in its folder; without one, the folder
+// opens with whatever the desktop uses for folders. Runs on the blocking pool.
+Result<void> reveal(const std::string& path) {
+    const std::string uri = file_uri(path);
+    g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (bus != nullptr && !uri.empty()) {
+        const char* items[] = {uri.c_str(), nullptr};
+        g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
+            bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+            "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", items, ""),
+            nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+        if (reply != nullptr) {
+            return {};
+        }
+    }
+    return open_with_default_app(file_uri(dir_name(path)));
+}
+
+}  // namespace
+
+Result<std::string> download_folder() {
+    const char* special = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+    std::string dir;
+    if (special != nullptr && *special != '\0') {
+        dir = special;
+    } else {
+        const char* home = g_get_home_dir();
+        if (home == nullptr || *home == '\0') {
+            return fail("there is no home folder to save downloads in");
+        }
+        dir = std::string(home) + "/Downloads";
+    }
+    if (g_mkdir_with_parents(dir.c_str(), 0700) != 0) {
+        return fail("could not create the download folder " + dir);
+    }
+    return dir;
+}
+
+bool Downloads::decide_response(WebKitResponsePolicyDecision* decision) {
+    WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
+    if (response == nullptr) {
+        return false;
+    }
+    const char* uri = webkit_uri_response_get_uri(response);
+    const char* mime = webkit_uri_response_get_mime_type(response);
+    SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+    const char* disposition =
+        headers != nullptr ? soup_message_headers_get_one(headers, "Content-Disposition") : nullptr;
+    const ResponseFacts facts{
+        webkit_response_policy_decision_is_main_frame_main_resource(decision) != FALSE,
+        uri != nullptr && g_str_has_prefix(uri, "data:"),
+        webkit_uri_response_get_status_code(response),
+        mime != nullptr ? mime : "",
+        disposition != nullptr ? disposition : "",
+    };
+    switch (shell::decide_response(facts)) {
+        case ResponseAction::download:
+            webkit_policy_decision_download(WEBKIT_POLICY_DECISION(decision));
+            return true;
+        case ResponseAction::ignore:
+            webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+            return true;
+        case ResponseAction::leave_to_engine:
+            break;
+    }
+    return false;
+}
+
+bool Downloads::is_data_download(const url::Url& target, WebKitNavigationAction* action) {
+    return action != nullptr &&
+           lets_data_link_through(target.scheme(),
+                                  webkit_navigation_action_get_navigation_type(action) ==
+                                      WEBKIT_NAVIGATION_TYPE_LINK_CLICKED,
+                                  webkit_navigation_action_is_user_gesture(action) != FALSE);
+}
+
+void Downloads::open_file() {
+    on_desktop("open",
+               [](const std::string& path) { return open_with_default_app(file_uri(path)); });
+}
+
+void Downloads::show_in_folder() {
+    on_desktop("show the folder of", reveal);
+}
+
+void Downloads::on_desktop(const char* verb, Result<void> (*action)(const std::string& path)) {
+    if (m_last_path.empty()) {
+        return;
+    }
+    const std::string path = m_last_path;
+    std::weak_ptr<bool> alive = m_alive;
+    // The desktop may take a while to start an application: never on the interface thread,
+    // and never behind the page's own work.
+    const bool queued = tasks::spawn_launch([this, path, alive, verb, action] {
+        auto done = action(path);
+        if (!done) {
+            const std::string why = done.error().message;
+            tasks::post_to_main([this, path, why, alive, verb] {
+                if (auto a = alive.lock(); a && *a) {
+                    say(format(download_texts.could_not, verb, base_name(path)) + why,
+                        DownloadBar::Mode::saved, nullptr);
+                }
+            });
+        }
+    });
+    if (!queued) {
+        say(format(download_texts.could_not, verb, base_name(path)) + download_texts.closing,
+            DownloadBar::Mode::saved, nullptr);
+    }
+}
+
+}  // namespace korvalun::shell

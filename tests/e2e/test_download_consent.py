@@ -1,0 +1,131 @@
+"""A download saves only when the user asked for it, in the real window with real files: a
+page's own a.click() with download, a blob: link, a scripted navigation, a frame and a meta
+refresh to an attachment, and a flood of blob clicks save nothing without the user's press,
+and Cancel in the bar leaves nothing behind. One press saves one file; the second and later
+files of the same press wait until the user allows them in the bar."""
+
+import os
+import pathlib
+import unittest
+
+import harness
+
+PAGE = "/korvalun/e2e/download-consent.html"
+SCREENSHOTS = pathlib.Path(os.environ.get(
+    "KORVALUN_BUILD_DIR", harness.SOURCE_DIR / "build" / "dev")) / "screenshots"
+
+# The attachments the page reaches for by itself, by the way it does so.
+AUTOMATIC = ["frame", "navigation", "refresh"]
+HELD = "a download waits until the user allows it"
+
+CONSENT_PAGE = """<!doctype html>
+<html><head><meta charset="utf-8"><title>Download consent</title>
+<meta http-equiv="refresh" content="0; url=/korvalun/e2e/auto-refresh">
+<script src="/standin.js"></script>
+<style>body { margin: 0; font: 20px sans-serif; } button { display: block; height: 40px;
+width: 300px; margin: 4px; font: inherit; } iframe { width: 10px; height: 10px; }</style>
+</head><body><button id="three" onclick="three()">three files</button>
+<script>
+function save(name, text) {
+  const a = document.createElement("a");
+  a.href = URL.createObjectURL(new Blob([text], { type: "text/plain" }));
+  a.download = name;
+  document.body.appendChild(a);
+  a.click();
+}
+function three() {
+  // One task at a time: the engine keeps only the last click of one task.
+  for (let n = 1; n <= 3; n++) {
+    setTimeout(function () { save("several-" + n + ".txt", "file " + n); }, (n - 1) * 200);
+  }
+}
+window.addEventListener("load", function () {
+  const r = document.getElementById("three").getBoundingClientRect();
+  standin.report("layout", [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]);
+  const data = document.createElement("a");
+  data.href = "data:text/plain,unasked";
+  data.download = "auto-data.txt";
+  document.body.appendChild(data);
+  data.click();
+  save("auto-blob.txt", "unasked");
+  const frame = document.createElement("iframe");
+  frame.src = "/korvalun/e2e/auto-frame";
+  document.body.appendChild(frame);
+  // A navigation that becomes a download stops the page's own loads in flight, so the page
+  // keeps to timers from here on.
+  setTimeout(function () { location.href = "/korvalun/e2e/auto-navigation"; }, 1500);
+  // The engine keeps only the last of the clicks of one task: the flood spreads them out.
+  setTimeout(function () {
+    let n = 0;
+    const flood = setInterval(function () {
+      save("flood-" + n + ".txt", "unasked");
+      if (++n === 100) {
+        clearInterval(flood);
+        standin.report("flooded", n);
+      }
+    }, 10);
+  }, 3000);
+});
+</script></body></html>"""
+
+
+class DownloadConsentTest(unittest.TestCase):
+    def test_download_consent(self):
+        with harness.Desktop(pages={PAGE: CONSENT_PAGE}) as desk:
+            folder = desk.homes["HOME"] / "Downloads"
+            for kind in AUTOMATIC:
+                desk.answer("/korvalun/e2e/auto-" + kind, headers=[
+                    ("Content-Type", "text/plain"),
+                    ("Content-Disposition", 'attachment; filename="auto-%s.txt"' % kind)],
+                    body="unasked")
+
+            def saved():
+                return sorted(p.name for p in folder.iterdir()) if folder.exists() else []
+
+            def held():
+                return app.stderr().count(HELD)
+
+            app = desk.launch(PAGE)
+            wid = app.window()
+            place = desk.report("layout")
+            desk.report("flooded")
+            try:
+                harness.wait_until(lambda: "a download was refused" in app.stderr()
+                                   or len(saved()) >= 50, 30, what="the flood handled")
+            except harness.Failure:
+                pass
+            with self.subTest("nothing saved without the user's act"):
+                self.assertEqual(saved(), [])
+            SCREENSHOTS.mkdir(parents=True, exist_ok=True)
+            desk.screenshot(wid, SCREENSHOTS / "download-consent-bar.png")
+
+            desk.key(wid, "alt+c")  # Cancel in the bar: the waiting downloads go
+            # Each waiting download is refused once; those beyond what may wait were
+            # refused at once.
+            harness.wait_until(lambda: app.stderr().count("a download was refused") >= held(),
+                               30, what="every waiting download refused")
+            with self.subTest("Cancel leaves nothing under any name"):
+                self.assertEqual(saved(), [])
+
+            # One press: the first file is the user's; the other two wait for Allow.
+            before = held()
+            desk.click(wid, *place)
+            harness.wait_until(lambda: (folder / "several-1.txt").is_file(), 30,
+                               what="the pressed download saved")
+            try:
+                harness.wait_until(lambda: held() >= before + 2, 20,
+                                   what="the second and third downloads waiting")
+            except harness.Failure:
+                pass
+            with self.subTest("the second and third files wait for the user"):
+                self.assertEqual(saved(), ["several-1.txt"])
+            desk.screenshot(wid, SCREENSHOTS / "download-several-bar.png")
+            desk.key(wid, "alt+a")  # Allow
+            harness.wait_until(lambda: saved() == ["several-%d.txt" % n for n in (1, 2, 3)],
+                               30, what="the allowed downloads saved")
+            self.assertEqual((folder / "several-3.txt").read_text(), "file 3")
+            self.assertEqual(app.close(), 0)
+
+
+if __name__ == "__main__":
+    harness.main()
