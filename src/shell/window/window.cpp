@@ -141,6 +141,9 @@ void ShellWindow::release() {
     m_find_bar.reset();
     m_close_guard.reset();
     m_network.reset();
+    // No call of the page is routed to a window that is going, also one whose decode ends
+    // later.
+    m_calls.reset();
     stdapi::detach(m_page);
     m_input.reset();
     m_keys.reset();
@@ -249,7 +252,7 @@ Result<void> ShellWindow::create() {
     m_zoom = std::make_unique<Zoom>(app, m_window, m_webview, state_path(zoom_file_name),
                                     url::origin_of(*m_entry.parsed_url).serialize());
     m_page_keys = std::make_unique<PageKeys>(app, m_window, m_webview);
-    m_page_reset = std::make_unique<PageStateReset>(m_page);
+    m_page_reset = std::make_unique<PageStateReset>(m_page, *m_calls);
     m_network_look = std::make_unique<NetworkProcessLook>(*m_network);
     m_observers = {m_input.get(), m_page_reset.get(), m_load.get(), m_hang.get(),
                    m_network_look.get()};
@@ -402,6 +405,7 @@ void ShellWindow::handle_create(WebKitNavigationAction* action) {
 }
 
 void PageStateReset::on_committed() {
+    m_calls.new_document();
     stdapi::reset(m_page);
 }
 
@@ -465,8 +469,12 @@ void ShellWindow::handle_leave_fullscreen() {
 }
 
 void ShellWindow::handle_script_message(JSCValue* value, WebKitScriptMessageReply* reply) noexcept {
+    if (!m_calls) {
+        return;  // the window is going; the engine settles the page's promise itself
+    }
     shell::handle_script_message(
-        m_app, CallOrigin{m_app, m_app.context(), *this, m_entry.label, m_page}, value, reply);
+        m_app, CallOrigin{m_app, m_app.context(), *this, m_entry.label, m_page, *m_calls}, value,
+        reply);
 }
 
 void ShellWindow::handle_destroyed() {
