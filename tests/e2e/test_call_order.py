@@ -47,24 +47,22 @@ ORDER = HEAD + """
 </script></body></html>
 """ % GONE_PAGE
 
-# A large call, and the document goes at once: the next one listens for the same event.
+# A large call that would leave a listener behind, and the document goes at once. Were the
+# call handled after the next document came, that one would find the handler id taken.
+HANDLER = 424242
 GONE = HEAD + """
-shell.event.emit("e2e:late", { pad: pad(6 * MiB) });
+shell.invoke("event.listen", { event: "e2e:late", handler: %d, pad: pad(6 * MiB) });
 location.replace("%s");
 </script></body></html>
-""" % NEXT_PAGE
+""" % (HANDLER, NEXT_PAGE)
 
 NEXT = HEAD + """
 (async function () {
-  let late = 0;
-  await shell.event.listen("e2e:late", () => late++);
-  // A large call of this document's own, decoded where the old one was, then a round trip.
-  const own = await settled(shell.event.emit("e2e:own", { pad: pad(6 * MiB) }));
-  await standin.sync();
-  await standin.report("next", { late: late, own: own });
+  const mine = await settled(shell.invoke("event.listen", { event: "e2e:late", handler: %d }));
+  await standin.report("next", { mine: mine });
 })();
 </script></body></html>
-"""
+""" % HANDLER
 
 
 class CallOrderTest(unittest.TestCase):
@@ -89,8 +87,7 @@ class CallOrderTest(unittest.TestCase):
             desk.signal("gone")
             following = desk.report("next", timeout=120)
             with self.subTest("a document that went while its call was decoded"):
-                self.assertEqual(following["late"], 0, following)
-                self.assertEqual(following["own"], {"resolved": None})
+                self.assertEqual(following["mine"], {"resolved": HANDLER})
 
             self.assertTrue(app.running())
             self.assertEqual(app.close(), 0)
