@@ -6,6 +6,12 @@
 #include "shell/platform/tasks.h"
 
 namespace korvalun::shell {
+namespace {
+
+// The page's promise for a message the pool could not decode (no memory left for it).
+constexpr const char* decode_failed_text = "internal error";
+
+}  // namespace
 
 void CallLine::take(Result<BridgeMessage> message, Route route) {
     if (!m_order.waiting()) {
@@ -30,16 +36,25 @@ void CallLine::take_text(std::shared_ptr<const char> text, std::size_t size, Rou
     m_decoding_bytes += view.size();
     // The job holds the line only weakly: a window that closes while its message is being
     // decoded leaves the result with nobody to take it, and it is dropped on the interface
-    // thread like everything else the page sent.
-    const bool queued = tasks::spawn_blocking([line = weak_from_this(), ticket, text, view] {
-        Result<BridgeMessage> message = decode_bridge_message(view);
-        tasks::post_to_main(
-            [line, ticket, size = view.size(), message = std::move(message)]() mutable {
-                if (const std::shared_ptr<CallLine> alive = line.lock()) {
-                    alive->decoded(ticket, size, std::move(message));
-                }
-            });
-    });
+    // thread like everything else the page sent. Whatever happens to the decode, an answer
+    // comes back for its place, or every later call of the window would wait for ever.
+    bool queued = false;
+    try {
+        queued = tasks::spawn_blocking([line = weak_from_this(), ticket, text, view] {
+            Result<BridgeMessage> message = fail(decode_failed_text);
+            try {
+                message = decode_bridge_message(view);
+            } catch (...) {
+            }
+            tasks::post_to_main(
+                [line, ticket, size = view.size(), message = std::move(message)]() mutable {
+                    if (const std::shared_ptr<CallLine> alive = line.lock()) {
+                        alive->decoded(ticket, size, std::move(message));
+                    }
+                });
+        });
+    } catch (...) {
+    }
     if (!queued) {
         decoded(ticket, view.size(), decode_bridge_message(view));
     }
