@@ -470,7 +470,7 @@ void ShellWindow::handle_leave_fullscreen() {
 
 void ShellWindow::handle_script_message(JSCValue* value, WebKitScriptMessageReply* reply) noexcept {
     if (!m_calls) {
-        return;  // the window is going; the engine settles the page's promise itself
+        return;  // the window has been released: no call is routed to it
     }
     shell::handle_script_message(
         m_app, CallOrigin{m_app, m_app.context(), *this, m_entry.label, m_page, *m_calls}, value,
