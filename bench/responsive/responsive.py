@@ -17,9 +17,18 @@ as a page would make them):
   menu       the window menu filled with items of 4 MiB texts (of the longest allowed text
              where those are refused), then its items retitled
 
+  large      menu.new_item of a 6 MiB text, which the text budget refuses, again and again
+
 and prints, per attack, the median time per call at rest and under attack and their ratio
 (the median over the rounds of the ratio within each round), and how the attack's own calls
 were answered. WebKit coarsens performance.now() to 1 ms, so calls are timed in batches.
+
+The page's calls are handled in the order the page sent them, so its trivial call waits for
+the attack's call before it, wherever that one is read. After the page's batches, while the
+attack still runs, the driver therefore also times calls of its own to the window over the
+session bus (`org.gtk.Actions.List`, over one connection held for the whole run, one every
+50 ms for 3 s): they wait for nothing but the interface thread. Their mean and worst time are
+printed beside the page's figures.
 """
 
 import argparse
@@ -40,7 +49,8 @@ import desktop  # noqa: E402
 
 ORIGIN = os.environ.get("KORVALUN_HOSTED_ORIGIN", desktop.DEFAULT_ORIGIN).rstrip("/")
 PAGE_PATH = "/korvalun/bench/responsive.html"
-ATTACKS = ("icons", "emit", "listeners", "rgba", "menu")
+ATTACKS = ("icons", "emit", "listeners", "rgba", "menu", "large")
+APP_ID = "eu.talvennock.korvalun"
 
 
 class Bench:
@@ -51,6 +61,7 @@ class Bench:
             sys.exit("responsive: %s is missing (build it first)" % self.program)
         self.root = pathlib.Path(tempfile.mkdtemp(prefix="korvalun-responsive-"))
         self.step = 0
+        self.connection = None
 
     def __enter__(self):
         page = self.root / "site" / PAGE_PATH.lstrip("/")
@@ -64,6 +75,7 @@ class Bench:
                                        [self.root / "site"])
         self.standin.start()
         self.standin.set_start(PAGE_PATH)
+        self.bus_address = bus
         env = desktop.program_env(os.environ, display, bus,
                                   desktop.make_homes(self.root / "homes"))
         self.log = self.root / "program.log"
@@ -86,6 +98,39 @@ class Bench:
         started = time.monotonic()
         self.standin.signal(key, {"attack": attack, "batches": self.args.batches,
                                   "calls": self.args.calls})
+        bus = self.wait_report(key + "-bus", attack, started)
+        # Paced rather than back to back, so that the calls sample the interface thread across
+        # the attack's cycle instead of crowding into one gap between its messages.
+        bus_ms = []
+        end = time.monotonic() + self.args.bus_seconds
+        while time.monotonic() < end:
+            t0 = time.monotonic()
+            self.bus_call()
+            bus_ms.append((time.monotonic() - t0) * 1000)
+            time.sleep(max(0.0, self.args.bus_interval - (time.monotonic() - t0)))
+        self.standin.signal(key + "-bus-done", True)
+        answer = self.wait_report(key, attack, started)
+        answer["bus"] = bus_ms
+        answer["seconds"] = time.monotonic() - started
+        return answer
+
+    def bus_call(self):
+        """One call that the window's interface thread answers: its application's actions."""
+        if self.connection is None:
+            import gi  # Debian's python3-gi; only this benchmark needs it
+            gi.require_version("Gio", "2.0")
+            from gi.repository import Gio, GLib
+            self.glib = GLib
+            flags = (Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT |
+                     Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION)
+            self.connection = Gio.DBusConnection.new_for_address_sync(
+                self.bus_address, flags, None, None)
+            self.gio = Gio
+        self.connection.call_sync(APP_ID, "/" + APP_ID.replace(".", "/"), "org.gtk.Actions",
+                                  "List", None, self.glib.VariantType("(as)"),
+                                  self.gio.DBusCallFlags.NONE, self.args.timeout * 1000, None)
+
+    def wait_report(self, key, attack, started):
         # The stand-in holds one request for at most a minute: ask again until the timeout.
         answers = []
         while not answers and time.monotonic() - started < self.args.timeout:
@@ -94,7 +139,6 @@ class Bench:
             alive = self.process.poll() is None
             raise desktop.Failure("%s: no answer within %d s (program %s; see %s)" % (
                 attack, self.args.timeout, "running" if alive else "ended", self.log))
-        answers[0]["seconds"] = time.monotonic() - started
         return answers[0]
 
 
@@ -104,6 +148,11 @@ def main():
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--batches", type=int, default=10, help="timed batches per side")
     parser.add_argument("--calls", type=int, default=20, help="calls per timed batch")
+    parser.add_argument("--bus-seconds", type=float, default=3.0,
+                        help="how long session-bus calls are timed per side, after the page's "
+                             "batches")
+    parser.add_argument("--bus-interval", type=float, default=0.05,
+                        help="seconds from the start of one session-bus call to the next")
     parser.add_argument("--timeout", type=int, default=300, help="seconds a step may take")
     parser.add_argument("--attack", action="append", choices=ATTACKS,
                         help="run only these attacks (repeatable)")
@@ -118,29 +167,41 @@ def main():
                 rest = bench.run(None)
                 under = bench.run(attack)
                 rows[attack].append({"rest": rest, "attack": under})
-                print("round %d %-9s rest %.3f ms, under attack %.3f ms, ratio %.2f" % (
-                    round_no + 1, attack, statistics.median(rest["perCall"]),
-                    statistics.median(under["perCall"]),
-                    statistics.median(under["perCall"]) / statistics.median(rest["perCall"])),
-                    flush=True)
+                print("round %d %-9s rest %.3f ms, under attack %.3f ms, ratio %.2f; "
+                      "bus mean rest %.1f ms, under attack %.1f ms, ratio %.2f" % (
+                          round_no + 1, attack, statistics.median(rest["perCall"]),
+                          statistics.median(under["perCall"]),
+                          statistics.median(under["perCall"]) /
+                          statistics.median(rest["perCall"]),
+                          statistics.mean(rest["bus"]), statistics.mean(under["bus"]),
+                          statistics.mean(under["bus"]) / statistics.mean(rest["bus"])),
+                      flush=True)
         alive = bench.process.poll() is None
 
     print()
     print("app.version per call, median of %d batches of %d calls; ratio = median over %d "
           "rounds of attack / rest" % (args.batches, args.calls, args.rounds))
-    print("  %-9s %10s %14s %7s %10s  %s" % ("attack", "rest ms", "under attack", "ratio",
-                                             "max batch", "the attack's own answers"))
+    print("session-bus calls: mean ms at rest and under attack, ratio = median over the rounds")
+    print("  %-9s %10s %14s %7s %10s %9s %9s %7s %8s  %s" % (
+        "attack", "rest ms", "under attack", "ratio", "max batch", "bus rest", "bus att.",
+        "ratio", "bus max", "the attack's own answers"))
     for attack in attacks:
         rest = [statistics.median(r["rest"]["perCall"]) for r in rows[attack]]
         under = [statistics.median(r["attack"]["perCall"]) for r in rows[attack]]
+        # The session-bus calls by their mean: the interface thread's share of time held.
+        bus_rest = [statistics.mean(r["rest"]["bus"]) for r in rows[attack]]
+        bus_under = [statistics.mean(r["attack"]["bus"]) for r in rows[attack]]
+        bus_worst = max(max(r["attack"]["bus"]) for r in rows[attack])
         worst = max(max(r["attack"]["perCall"]) for r in rows[attack])
         answers = {}
         for r in rows[attack]:
             for text, n in r["attack"].get("answers", {}).items():
                 answers[text] = answers.get(text, 0) + n
-        print("  %-9s %10.3f %14.3f %7.2f %10.3f  %s" % (
+        print("  %-9s %10.3f %14.3f %7.2f %10.3f %9.1f %9.1f %7.2f %8.0f  %s" % (
             attack, statistics.median(rest), statistics.median(under),
             statistics.median([u / r for u, r in zip(under, rest)]), worst,
+            statistics.median(bus_rest), statistics.median(bus_under),
+            statistics.median([u / r for u, r in zip(bus_under, bus_rest)]), bus_worst,
             "; ".join("%d× %s" % (n, text[:90]) for text, n in sorted(answers.items()))))
     print("  the program %s" % ("was still running at the end" if alive else "had ended"))
     if args.json:

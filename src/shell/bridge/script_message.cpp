@@ -1,7 +1,10 @@
 #include "shell/bridge/script_message.h"
 
+#include <cstring>
+#include <memory>
 #include <string_view>
 
+#include "shell/bridge/call_line.h"
 #include "shell/bridge/call_state.h"
 #include "shell/core/bridge_message.h"
 #include "shell/platform/gobject_ptr.h"
@@ -21,16 +24,10 @@ bool same_key(std::string_view a, std::string_view b) {
     return diff == 0;
 }
 
-// Turns what a page posted into a message, or the text its promise rejects with. The shell's
-// own page object posts the request as JSON text, read here by the one decoder with its one
-// set of limits. Anything else was posted by a script without that object (a frame, a page
-// calling the handler by hand) and so without the key: it is only looked at far enough to
-// name the command in the refusal, and never decoded further.
-Result<BridgeMessage> decode(JSCValue* value) {
-    if (value != nullptr && jsc_value_is_string(value)) {
-        g_autofree char* text = jsc_value_to_string(value);
-        return decode_bridge_message(text != nullptr ? text : "");
-    }
+// What a page posted that is not text: posted by a script without the shell's page object
+// (a frame, a page calling the handler by hand) and so without the key. It is only looked at
+// far enough to name the command in the refusal, and never decoded further.
+Result<BridgeMessage> read_unkeyed(JSCValue* value) {
     if (value == nullptr || !jsc_value_is_object(value) || jsc_value_is_array(value)) {
         return fail("invalid bridge message: expected an object");
     }
@@ -96,13 +93,14 @@ std::string not_found_text(std::string_view command) {
 
 namespace {
 
-void dispatch(const CommandRouter& router, const CallOrigin& origin, JSCValue* value, Call call) {
-    auto message = decode(value);
+// Checks a decoded message against the key and the access list, as they stood when it
+// arrived, and hands it to the handler of its command.
+void route(const CommandRouter& router, const CallOrigin& origin, Result<BridgeMessage> message,
+           Result<url::Url> page, Call call) {
     if (!message) {
         call.reject(message.error().message);
         return;
     }
-    auto page = origin.window.webview_url();
     const bool keyed = same_key(message->key, router.bridge_key());
     // A frame without the key, or a page the shell cannot place, is refused like any call
     // the access list refuses.
@@ -130,6 +128,24 @@ void dispatch(const CommandRouter& router, const CallOrigin& origin, JSCValue* v
     row->handler(std::move(call));
 }
 
+// The shell's own page object posts the request as JSON text, decoded by the one decoder with
+// its one set of limits; the text is taken out of the engine's value here, and a long one is
+// decoded off the interface thread. Either way the call waits for the window's earlier calls.
+void receive(const CommandRouter& router, const CallOrigin& origin, JSCValue* value, Call call) {
+    auto routed = [&router, origin, page = origin.window.webview_url(),
+                   call = std::move(call)](Result<BridgeMessage> message) mutable {
+        route(router, origin, std::move(message), std::move(page), std::move(call));
+    };
+    if (value == nullptr || !jsc_value_is_string(value)) {
+        origin.line.take(read_unkeyed(value), std::move(routed));
+        return;
+    }
+    char* text = jsc_value_to_string(value);
+    const std::size_t size = text != nullptr ? std::strlen(text) : 0;
+    std::shared_ptr<const char> shared(text, [](const char* p) { g_free(const_cast<char*>(p)); });
+    origin.line.take_text(std::move(shared), size, std::move(routed));
+}
+
 }  // namespace
 
 void handle_script_message(const CommandRouter& router, const CallOrigin& origin, JSCValue* value,
@@ -149,7 +165,7 @@ void handle_script_message(const CommandRouter& router, const CallOrigin& origin
     // From here on the call answers the page exactly once, also if anything below throws:
     // a call dropped unanswered settles with a text of its own.
     try {
-        dispatch(router, origin, value, Call(std::move(state)));
+        receive(router, origin, value, Call(std::move(state)));
     } catch (...) {
     }
 }

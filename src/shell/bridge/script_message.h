@@ -33,14 +33,17 @@ class CommandRouter {
     [[nodiscard]] virtual const CommandRow* find_command(std::string_view name) const = 0;
 };
 
+class CallLine;
+
 // Where a message came from: the window (whose webview's current address the access check
-// reads), its label and the document it shows.
+// reads), its label, the document it shows and the line its calls wait in.
 struct CallOrigin {
     Application& app;
     const Context& context;
     Window& window;
     const std::string& label;
     stdapi::WebviewState& page;
+    CallLine& line;
 };
 
 // Answers every message exactly once, with a plain text for every refusal; a granted call

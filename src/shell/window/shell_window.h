@@ -30,6 +30,7 @@
 #include "shell/around_page/resubmit_question.h"
 #include "shell/around_page/window_memory.h"
 #include "shell/around_page/zoom.h"
+#include "shell/bridge/call_line.h"
 #include "shell/bridge/script_message.h"
 #include "shell/platform/color_scheme_watch.h"
 #include "shell/platform/gobject_ptr.h"
@@ -45,11 +46,12 @@ class ShellApplication;
 // held (listeners, resources, the menus it shows) goes.
 class PageStateReset final : public PageObserver {
   public:
-    explicit PageStateReset(stdapi::WebviewState& page) : m_page(page) {}
+    PageStateReset(stdapi::WebviewState& page, CallLine& calls) : m_page(page), m_calls(calls) {}
     void on_committed() override;
 
   private:
     stdapi::WebviewState& m_page;
+    CallLine& m_calls;
 };
 
 // The network-process watch as an observer: by the time a load commits the engine has a
@@ -135,6 +137,9 @@ class ShellWindow final : public Window {
     GObjectPtr<WebKitWebContext> m_web_context;
     std::optional<std::string> m_data_dir;  // where web data is kept on disk, if anywhere
     stdapi::WebviewState m_page;
+    // The line the page's calls wait in while an earlier one is decoded off the interface
+    // thread; shared only so that a decode can find out that the window has gone.
+    std::shared_ptr<CallLine> m_calls = std::make_shared<CallLine>();
     // What the window does around the page, made in this order by create() and released in
     // the reverse order by release().
     std::unique_ptr<LoadGuard> m_load;

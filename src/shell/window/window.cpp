@@ -149,6 +149,9 @@ void ShellWindow::release() {
     m_find_bar.reset();
     m_close_guard.reset();
     m_network.reset();
+    // No call of the page is routed to a window that is going, also one whose decode ends
+    // later.
+    m_calls.reset();
     stdapi::detach(m_page);
     m_downloads.reset();
     m_input.reset();
@@ -264,7 +267,7 @@ Result<void> ShellWindow::create() {
     m_zoom = std::make_unique<Zoom>(app, m_window, m_webview, state_path(zoom_file_name),
                                     url::origin_of(*m_entry.parsed_url).serialize());
     m_page_keys = std::make_unique<PageKeys>(app, m_window, m_webview);
-    m_page_reset = std::make_unique<PageStateReset>(m_page);
+    m_page_reset = std::make_unique<PageStateReset>(m_page, *m_calls);
     m_network_look = std::make_unique<NetworkProcessLook>(*m_network);
     m_observers = {m_input.get(), m_page_reset.get(), m_load.get(), m_hang.get(),
                    m_network_look.get()};
@@ -425,6 +428,7 @@ void ShellWindow::handle_create(WebKitNavigationAction* action) {
 }
 
 void PageStateReset::on_committed() {
+    m_calls.new_document();
     stdapi::reset(m_page);
 }
 
@@ -488,8 +492,12 @@ void ShellWindow::handle_leave_fullscreen() {
 }
 
 void ShellWindow::handle_script_message(JSCValue* value, WebKitScriptMessageReply* reply) noexcept {
+    if (!m_calls) {
+        return;  // the window has been released: no call is routed to it
+    }
     shell::handle_script_message(
-        m_app, CallOrigin{m_app, m_app.context(), *this, m_entry.label, m_page}, value, reply);
+        m_app, CallOrigin{m_app, m_app.context(), *this, m_entry.label, m_page, *m_calls}, value,
+        reply);
 }
 
 void ShellWindow::handle_destroyed() {
