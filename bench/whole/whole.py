@@ -83,14 +83,22 @@ def process_name(pid):
         return "?"
 
 
-def pss_kib(pid):
+def rollup(pid):
+    """The memory figures of /proc/PID/smaps_rollup in KiB, {"Pss": ..., "Pss_Anon": ...};
+    empty if the process is gone."""
+    figures = {}
     try:
         for line in pathlib.Path("/proc/%d/smaps_rollup" % pid).read_text().splitlines():
-            if line.startswith("Pss:"):
-                return int(line.split()[1])
+            name, _, rest = line.partition(":")
+            if rest.strip().endswith("kB"):
+                figures[name] = int(rest.split()[0])
     except OSError:
         pass
-    return 0
+    return figures
+
+
+def pss_kib(pid):
+    return rollup(pid).get("Pss", 0)
 
 
 def tree_pss(root_pid):
@@ -110,6 +118,21 @@ PHASES = (("process start to navigation start", "started", "navigation"),
           ("request start to answer end", "fetch", "response"),
           ("answer end to DOMContentLoaded", "response", "dom"),
           ("DOMContentLoaded to load", "dom", "t"))
+
+
+def engine_settings(program_pid):
+    """The baseline's arguments for the engine settings that the running program made. The
+    sandbox and the cache model are the program's fixed choices; the graphics decision
+    depends on the machine, so it is read from what the program's network process inherited,
+    rather than decided a second time here."""
+    settings = ["--sandbox", "--cache-model=browser"]
+    for pid in descendants(program_pid):
+        if process_name(pid) != "WebKitNetworkPr":
+            continue
+        environ = pathlib.Path("/proc/%d/environ" % pid).read_bytes().split(b"\0")
+        chosen = [v.decode() for v in environ if v.startswith(DMABUF_VARIABLE.encode() + b"=")]
+        return " ".join(chosen + settings)
+    raise desktop.Failure("the program's network process was not found")
 
 
 class Bench:
@@ -135,21 +158,11 @@ class Bench:
                                       if "=" in w and not w.startswith("--"))
 
     def same_settings(self):
-        """The baseline's arguments for the engine settings the program makes on this machine.
-        The sandbox and the cache model are the program's fixed choices; the graphics decision
-        depends on the machine, so it is read from what the program's network process
-        inherited, rather than decided a second time here."""
+        """The baseline's arguments for the engine settings the program makes on this machine,
+        read from one start of the program."""
         process, _, _ = self.start("korvalun")
         try:
-            settings = ["--sandbox", "--cache-model=browser"]
-            for pid in descendants(process.pid):
-                if process_name(pid) != "WebKitNetworkPr":
-                    continue
-                environ = pathlib.Path("/proc/%d/environ" % pid).read_bytes().split(b"\0")
-                chosen = [v.decode() for v in environ
-                          if v.startswith(DMABUF_VARIABLE.encode() + b"=")]
-                return " ".join(chosen + settings)
-            raise desktop.Failure("the program's network process was not found")
+            return engine_settings(process.pid)
         finally:
             process.stop()
 
