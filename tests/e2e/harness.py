@@ -37,6 +37,9 @@ ORIGIN = os.environ.get("KORVALUN_HOSTED_ORIGIN", desktop.DEFAULT_ORIGIN).rstrip
 CERT_DIR = pathlib.Path(os.environ.get("KORVALUN_CERT_DIR",
                                        SOURCE_DIR / "build" / "standin-cert"))
 APP_ID = "eu.talvennock.korvalun"
+# Seconds a permission dialog's buttons take no press or key after it opens, and a little
+# more for the driver's keys to land: the program's own timing, not a wait.
+PERMISSION_ARMED = 1.5
 OPENER_SCHEMES = ("http", "https", "mailto", "tel")
 # Seconds. Generous: a first WebKit start on a loaded machine can be slow.
 START_TIMEOUT = 60

@@ -43,6 +43,7 @@ function frame(src) {
     document.body.appendChild(img);
   });
   await standin.report("image", image);
+  await standin.waitSignal("frame");
   await standin.report("long", await frame("/__auth%(inner)s?realm=" +
                                            encodeURIComponent("%(realm)s")));
   await standin.waitSignal("sign-in");
@@ -74,6 +75,7 @@ class HttpAuthTest(unittest.TestCase):
                 with self.subTest("another origin's challenge is refused unasked"):
                     self.assertEqual(desk.report("image", timeout=30), "error")
                     self.assertEqual(desk.windows_named(DIALOG), [])
+                desk.signal("frame")
 
                 dialog = desk.wait_window(DIALOG)
                 with self.subTest("a long realm keeps the dialog inside the window"):

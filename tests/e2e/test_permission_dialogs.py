@@ -12,8 +12,6 @@ import harness
 import desktop  # noqa: E402  (harness puts the stand-in's folder on the path)
 
 DIALOG = "Permission request"
-# How long the dialog's buttons stay inert, and a little more for the driver's keys to land.
-ARMED = 1.5
 
 TRAP = "/korvalun/e2e/permission-trap.html"
 # One button over the whole window asks on mousedown: wherever the pointer is, a press asks.
@@ -76,7 +74,7 @@ class PermissionDialogsTest(unittest.TestCase):
             time.sleep(1)
             dialogs = desk.windows_named(DIALOG)
             self.assertEqual(len(dialogs), 1, "one dialog for the location")
-            time.sleep(ARMED)
+            time.sleep(harness.PERMISSION_ARMED)
             desk.keys(dialogs[0], "alt+d")  # "Deny"
             self.assertEqual(desk.report("codes"), [1] * 40, "every frame got the one answer")
             harness.wait_until(lambda: not desk.windows_named(DIALOG), 10,
@@ -112,7 +110,7 @@ class PermissionDialogsTest(unittest.TestCase):
                            "--delay", "80", "1")
             dialog = desk.wait_window(DIALOG)
             desk.click(wid, *allow)
-            time.sleep(ARMED)
+            time.sleep(harness.PERMISSION_ARMED)
             with self.subTest("the dialog is not under the pointer"):
                 self.assertFalse(inside(pointer(desk), desk.geometry(dialog)))
             with self.subTest("nothing was granted"):

@@ -15,8 +15,6 @@ import harness
 FIRST = "/korvalun/e2e/permissions.html"
 AGAIN = "/korvalun/e2e/permissions-again.html"
 DIALOG = "Permission request"
-# The dialog's buttons take no key in its first second.
-ARMED = 1.5
 
 FRAME_PAGE_PATH = "/korvalun/e2e/permissions-frame.html"
 # A sandboxed frame (scripts, but not its own origin) has an opaque origin, wherever its
@@ -116,13 +114,13 @@ class PermissionsTest(unittest.TestCase):
 
             desk.click(wid, 150, 25)
             dialog = desk.wait_window(DIALOG)
-            time.sleep(ARMED)
+            time.sleep(harness.PERMISSION_ARMED)
             desk.keys(dialog, "alt+a")  # "Allow"
             self.assertEqual(desk.report("asked"), {"result": "granted", "query": "granted",
                                                     "permission": "granted"})
 
             dialog = desk.wait_window(DIALOG)
-            time.sleep(ARMED)
+            time.sleep(harness.PERMISSION_ARMED)
             desk.keys(dialog, "alt+d")  # "Deny"
             self.assertEqual(desk.report("location"), 1, "PERMISSION_DENIED")
 
