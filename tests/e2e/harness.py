@@ -32,10 +32,14 @@ from desktop import Failure  # noqa: E402,F401
 BIN = pathlib.Path(os.environ.get("KORVALUN_BIN", SOURCE_DIR / "build" / "dev" / "korvalun"))
 NOTIFICATION_RECORDER = BIN.parent / "tools" / "notification-recorder"
 PORTAL_SETTINGS = BIN.parent / "tools" / "portal-settings"
+SECRET_SERVICE = BIN.parent / "tools" / "secret-service-recorder"
 ORIGIN = os.environ.get("KORVALUN_HOSTED_ORIGIN", desktop.DEFAULT_ORIGIN).rstrip("/")
 CERT_DIR = pathlib.Path(os.environ.get("KORVALUN_CERT_DIR",
                                        SOURCE_DIR / "build" / "standin-cert"))
 APP_ID = "eu.talvennock.korvalun"
+# Seconds a permission dialog's buttons take no press or key after it opens, and a little
+# more for the driver's keys to land: the program's own timing, not a wait.
+PERMISSION_ARMED = 1.5
 OPENER_SCHEMES = ("http", "https", "mailto", "tel")
 # Seconds. Generous: a first WebKit start on a loaded machine can be slow.
 START_TIMEOUT = 60
@@ -463,6 +467,25 @@ class Desktop:
         self._stack.callback(service.stop)
         wait_until(lambda: self.notifications_path.exists(), 30,
                    what="the notification service")
+
+    def start_secret_service(self):
+        """Starts a stand-in for the desktop's keyring (org.freedesktop.secrets) on the
+        desktop's bus; it refuses and records every call (see secret_calls())."""
+        self.secrets_path = self.root / "secrets.jsonl"
+        env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.bus)
+        if SANITIZED:
+            env.update(sanitizer_env(self.sanitizer_dir))
+        with open(self.root / "secret-service.stderr", "wb") as err:
+            service = desktop.Process([str(SECRET_SERVICE), str(self.secrets_path)], env=env,
+                                      stdout=subprocess.DEVNULL, stderr=err)
+        self._stack.callback(service.stop)
+        wait_until(lambda: self.secrets_path.exists(), 30, what="the secret service")
+
+    def secret_calls(self):
+        """Every call the stand-in keyring received so far: {sender, path, interface,
+        method}."""
+        lines = self.secrets_path.read_text().splitlines()
+        return [c for c in map(json.loads, lines) if "method" in c]
 
     def notifications(self):
         """Every Notify call the service received so far: {app_name, app_icon, summary, body,

@@ -7,6 +7,7 @@ icon, and clicking it brings the window to the front."""
 
 import json
 import os
+import time
 import unittest
 
 import harness
@@ -113,11 +114,13 @@ class PermissionsTest(unittest.TestCase):
 
             desk.click(wid, 150, 25)
             dialog = desk.wait_window(DIALOG)
+            time.sleep(harness.PERMISSION_ARMED)
             desk.keys(dialog, "alt+a")  # "Allow"
             self.assertEqual(desk.report("asked"), {"result": "granted", "query": "granted",
                                                     "permission": "granted"})
 
             dialog = desk.wait_window(DIALOG)
+            time.sleep(harness.PERMISSION_ARMED)
             desk.keys(dialog, "alt+d")  # "Deny"
             self.assertEqual(desk.report("location"), 1, "PERMISSION_DENIED")
 

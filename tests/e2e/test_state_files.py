@@ -8,6 +8,7 @@ answers kept for other origins are dropped, and a new answer is written back."""
 import json
 import os
 import shutil
+import time
 import unittest
 
 import harness
@@ -119,6 +120,7 @@ class StateFilesTest(unittest.TestCase):
             self.assertEqual(desk.report("loaded"), {"permission": "granted", "query": "granted"})
             desk.signal("locate", "ask")
             dialog = desk.wait_window(DIALOG)
+            time.sleep(harness.PERMISSION_ARMED)
             desk.keys(dialog, "alt+d")  # "Deny"
             self.assertEqual(desk.report("located"), 1, "PERMISSION_DENIED")
             self.assertEqual(app.close(), 0)

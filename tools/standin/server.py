@@ -30,6 +30,10 @@ that tests fill at run time), and it gives test pages a way to talk to the test 
   GET  /__redirect?to=U&status=S
                                answers S (default 302) with Location U
   GET  /__refresh?to=U         answers an empty page with the header "Refresh: 0; url=U"
+  GET  /__auth/P?realm=R       HTTP Basic authentication in front of P: 401 with a challenge
+                               for realm R (default "KorvaLUN stand-in") unless the request
+                               carries AUTH_USER and AUTH_PASSWORD, then P as it is served;
+                               each signed-in request reports the user under "auth"
 
 Paths are case-sensitive and served as they are: /korvalun and /korvalun/ both serve
 site/korvalun/index.html without a redirect, so a test sees exactly the path it asked for.
@@ -40,6 +44,7 @@ Only the standard library is used, so the tests run with the system's Python alo
 """
 
 import argparse
+import base64
 import http.server
 import json
 import mimetypes
@@ -57,6 +62,9 @@ HERE = pathlib.Path(__file__).resolve().parent
 SOURCE_DIR = HERE.parent.parent
 DEFAULT_ORIGIN = "https://127.0.0.1:47443"
 LONGEST_WAIT = 60.0
+# The one account /__auth/ lets in.
+AUTH_USER = "tester"
+AUTH_PASSWORD = "correct horse"
 
 
 class Board:
@@ -226,12 +234,24 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if path == "/__refresh":
             return self._send(200, b"", "text/html; charset=utf-8",
                               headers=(("Refresh", "0; url=" + self._param("to", "/")),))
+        if path.startswith("/__auth/"):
+            return self._behind_sign_in(path[len("/__auth"):])
         answer = board.answer(path)
         if answer:
             return self._canned(path, answer)
         if path in ("/korvalun", "/korvalun/") and board.start_path:
             return self._send(302, headers=(("Location", board.start_path),))
         self._serve_file(path)
+
+    def _behind_sign_in(self, path):
+        account = "%s:%s" % (AUTH_USER, AUTH_PASSWORD)
+        expected = "Basic " + base64.b64encode(account.encode("utf-8")).decode("ascii")
+        if self.headers.get("Authorization") != expected:
+            realm = self._param("realm", "KorvaLUN stand-in").replace('"', "'")
+            return self._send(401, b"sign in first\n",
+                              headers=(("WWW-Authenticate", 'Basic realm="%s"' % realm),))
+        self.server.board.add_report("auth", AUTH_USER)
+        return self._serve_file(path)
 
     def _canned(self, path, answer):
         if answer.get("hang"):

@@ -69,31 +69,6 @@ void on_initialize(WebKitWebContext* /*context*/, gpointer self) noexcept {
     self_of(self)->initialize_notifications();
 }
 
-// One open question: the request stays referenced until the user answers.
-struct Question {
-    Permissions* permissions;
-    WebKitPermissionRequest* request;
-    Feature feature;
-};
-
-void on_response(GtkDialog* dialog, int response, gpointer data) noexcept {
-    auto* question = static_cast<Question*>(data);
-    const Answer answer = response == GTK_RESPONSE_ACCEPT ? Answer::granted : Answer::denied;
-    try {
-        // Closing the dialog without choosing decides nothing for later.
-        if (response == GTK_RESPONSE_ACCEPT || response == GTK_RESPONSE_REJECT) {
-            question->permissions->answer(question->request, question->feature, answer);
-        } else {
-            webkit_permission_request_deny(question->request);
-        }
-    } catch (...) {
-        webkit_permission_request_deny(question->request);
-    }
-    g_object_unref(question->request);
-    delete question;
-    gtk_widget_destroy(GTK_WIDGET(dialog));
-}
-
 }  // namespace
 
 Permissions::Permissions(GtkApplication* app, GtkWindow* window, WebKitWebView* view,
@@ -119,6 +94,9 @@ Permissions::Permissions(GtkApplication* app, GtkWindow* window, WebKitWebView* 
 }
 
 Permissions::~Permissions() {
+    // Requests still waiting are dropped with their dialogs: the engine refuses a request
+    // that goes unanswered.
+    m_open.clear();
     g_signal_handlers_disconnect_by_data(m_view, this);
     g_signal_handlers_disconnect_by_data(m_context, this);
 }
@@ -144,32 +122,35 @@ void Permissions::handle_request(WebKitPermissionRequest* request) {
 }
 
 void Permissions::ask(WebKitPermissionRequest* request, Feature feature) {
-    GtkWidget* dialog = gtk_message_dialog_new(
-        m_window, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-        GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "Allow %s to %s?", m_host.c_str(),
-        std::string(feature_question(feature)).c_str());
-    gtk_message_dialog_format_secondary_text(
-        GTK_MESSAGE_DIALOG(dialog),
-        "KorvaLUN remembers your answer for %s. Deleting KorvaLUN's data folder forgets it.",
-        m_host.c_str());
-    gtk_window_set_title(GTK_WINDOW(dialog), "Permission request");
-    gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Deny", GTK_RESPONSE_REJECT, "_Allow",
-                           GTK_RESPONSE_ACCEPT, nullptr);
-    // Nothing is allowed by a key pressed without looking.
-    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
-    auto* question = new Question{this, WEBKIT_PERMISSION_REQUEST(g_object_ref(request)), feature};
-    g_signal_connect(dialog, "response", G_CALLBACK(on_response), question);
-    gtk_widget_show_all(dialog);
+    auto ref = GObjectPtr<WebKitPermissionRequest>::ref(request);
+    if (auto open = m_open.find(feature); open != m_open.end()) {
+        open->second.requests.push_back(std::move(ref));
+        return;
+    }
+    Open& open = m_open[feature];
+    open.requests.push_back(std::move(ref));
+    open.dialog = std::make_unique<PermissionDialog>(
+        m_window, m_host, feature,
+        [this, feature](std::optional<Answer> answer) { settle(feature, answer); });
 }
 
-void Permissions::answer(WebKitPermissionRequest* request, Feature feature, Answer answer) {
-    m_store.remember(m_origin, feature, answer);
-    save();
-    if (answer == Answer::granted) {
-        webkit_permission_request_allow(request);
-    } else {
-        webkit_permission_request_deny(request);
+void Permissions::settle(Feature feature, std::optional<Answer> answer) {
+    auto node = m_open.extract(feature);
+    if (node.empty()) {
+        return;
     }
+    if (answer) {
+        m_store.remember(m_origin, feature, *answer);
+        save();
+    }
+    for (const auto& request : node.mapped().requests) {
+        if (answer == Answer::granted) {
+            webkit_permission_request_allow(request.get());
+        } else {
+            webkit_permission_request_deny(request.get());
+        }
+    }
+    // The node, and with it the dialog that called here, goes when this returns.
 }
 
 bool Permissions::load(const std::string& path) {

@@ -10,8 +10,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "shell/around_page/permission_dialog.h"
 #include "shell/core/permission_store.h"
+#include "shell/platform/gobject_ptr.h"
 #include "url/url.h"
 
 namespace korvalun::shell {
@@ -33,11 +36,19 @@ class Permissions {
     void handle_request(WebKitPermissionRequest* request);
     [[nodiscard]] bool handle_query(WebKitPermissionStateQuery* query);
     void initialize_notifications();
-    void answer(WebKitPermissionRequest* request, Feature feature, Answer answer);
 
   private:
+    // The one question open for a feature and every request that waits for its answer.
+    struct Open {
+        std::unique_ptr<PermissionDialog> dialog;
+        std::vector<GObjectPtr<WebKitPermissionRequest>> requests;
+    };
     [[nodiscard]] bool from_trusted_page() const;
+    // A second request for a feature already asked about waits for the same answer.
     void ask(WebKitPermissionRequest* request, Feature feature);
+    // nullopt: the question was closed without a choice; its requests are denied and nothing
+    // is remembered.
+    void settle(Feature feature, std::optional<Answer> answer);
     // Reads the answers kept at path; a file that cannot be used is kept aside and the window
     // starts without answers. False when something is there that could not be moved aside.
     [[nodiscard]] bool load(const std::string& path);
@@ -52,6 +63,7 @@ class Permissions {
     std::string m_origin;  // the hosted origin, serialized as the engine does: the store's key
     std::string m_host;
     PermissionStore m_store;
+    std::map<Feature, Open> m_open;
 };
 
 }  // namespace korvalun::shell

@@ -48,6 +48,10 @@ Result<void> ShellWindow::configure_session() {
     // One application, not a browser: a mid-sized cache suits its pages.
     webkit_web_context_set_cache_model(web, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
     enable_spell_checking(web);
+    // Passwords of HTTP authentication are never kept: not in the desktop's keyring, which
+    // the engine would otherwise ask at every challenge, and not on disk.
+    webkit_website_data_manager_set_persistent_credential_storage_enabled(
+        webkit_web_context_get_website_data_manager(web), FALSE);
     if (dir && !m_entry.incognito) {
         const std::string cookies = *dir + "/" + std::string(cookie_file_name);
         webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(web),

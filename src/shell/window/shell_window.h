@@ -18,6 +18,7 @@
 #include "shell/around_page/find_bar.h"
 #include "shell/around_page/full_screen.h"
 #include "shell/around_page/hang_bar.h"
+#include "shell/around_page/http_auth.h"
 #include "shell/around_page/input_watch.h"
 #include "shell/around_page/load_guard.h"
 #include "shell/around_page/navigation_keys.h"
@@ -153,6 +154,7 @@ class ShellWindow final : public Window {
     std::unique_ptr<CloseGuard> m_close_guard;
     std::unique_ptr<FindBar> m_find_bar;
     std::unique_ptr<Permissions> m_permissions;
+    std::unique_ptr<HttpAuth> m_http_auth;
     std::unique_ptr<Notifications> m_notifications;
     std::unique_ptr<QuickHide> m_quick_hide;
     std::unique_ptr<PageStateReset> m_page_reset;

@@ -145,6 +145,7 @@ void ShellWindow::release() {
     m_zoom.reset();
     m_quick_hide.reset();
     m_notifications.reset();
+    m_http_auth.reset();
     m_permissions.reset();
     m_find_bar.reset();
     m_close_guard.reset();
@@ -262,6 +263,7 @@ Result<void> ShellWindow::create() {
     m_find_bar = std::make_unique<FindBar>(app, m_window, m_vbox, m_webview);
     m_permissions = std::make_unique<Permissions>(app, m_window, m_webview, m_web_context.get(),
                                                   m_data_dir, *m_entry.parsed_url);
+    m_http_auth = std::make_unique<HttpAuth>(m_window, m_webview, *m_entry.parsed_url);
     m_notifications = std::make_unique<Notifications>(app, m_window, m_webview);
     m_quick_hide = std::make_unique<QuickHide>(app, m_window, m_webview);
     m_zoom = std::make_unique<Zoom>(app, m_window, m_webview, state_path(zoom_file_name),

@@ -1,0 +1,39 @@
+#pragma once
+
+// The question for one feature: names the feature and the host, opens clear of the pointer,
+// and takes no answer in its first moment, so that a press meant for the page cannot give
+// one.
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "shell/core/permission_store.h"
+
+namespace korvalun::shell {
+
+// How long the buttons wait before they take a press or a key, in milliseconds.
+inline constexpr unsigned permission_arming_ms = 1000;
+
+class PermissionDialog {
+  public:
+    // nullopt: closed without choosing. done is called at most once, never from the
+    // destructor, and may destroy this dialog.
+    using Done = std::function<void(std::optional<Answer>)>;
+
+    PermissionDialog(GtkWindow* parent, const std::string& host, Feature feature, Done done);
+    ~PermissionDialog();
+    PermissionDialog(const PermissionDialog&) = delete;
+    PermissionDialog& operator=(const PermissionDialog&) = delete;
+
+    void respond(int response);
+    void arm();
+
+  private:
+    GtkWidget* m_dialog;
+    guint m_arming = 0;
+    Done m_done;
+};
+
+}  // namespace korvalun::shell
