@@ -63,6 +63,10 @@ class UserInput {
     // The press of this moment takes nothing to full screen any more: the user has just left
     // it, and the key that did so must not let the page straight back in.
     void use_up_press_for_fullscreen();
+    // While the window is locked nothing counts as the user's act on the page: the person at
+    // the keyboard may not be the user. A press from before the lock is used up with it.
+    void set_locked(bool locked);
+    [[nodiscard]] bool locked() const { return m_locked; }
 
   private:
     std::int64_t m_press_us = 0;
@@ -77,6 +81,7 @@ class UserInput {
     // The allowance a redirect took, given back when that redirect stays inside the window.
     std::int64_t m_taken_until_us = 0;
     std::vector<std::uint32_t> m_keys_down;
+    bool m_locked = false;
 };
 
 }  // namespace korvalun::shell
