@@ -20,6 +20,7 @@ PAGE = "/korvalun/e2e/lock.html"
 # A colour of the page's own, found nowhere else on the test's screen.
 COLOUR = "#00ff7f"
 SESSION = "c7"
+PREFERENCES = "Preferences"
 # What the program says on standard error as the lock comes and goes.
 LOCKED = "KorvaLUN: the window is locked"
 UNLOCKED = "KorvaLUN: the window is unlocked"
@@ -42,6 +43,15 @@ setInterval(() => ticks++, 50);
 })();
 </script></body></html>
 """ % COLOUR
+
+
+def open_preferences(desk):
+    """The window's preferences action, over the session bus as a desktop's menu runs it."""
+    subprocess.run(["gdbus", "call", "--session", "--dest", harness.APP_ID, "--object-path",
+                    "/" + harness.APP_ID.replace(".", "/") + "/window/1", "--method",
+                    "org.gtk.Actions.Activate", "preferences", "[]", "{}"],
+                   env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=desk.bus),
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30, check=True)
 
 
 class Account:
@@ -152,10 +162,14 @@ class LockTest(LockChecks, unittest.TestCase):
             self.unlock(desk, app, wid, self.account.password, 1)
             self.assertNotIn("locked", self.ping(desk)["cursor"].get("rejected", ""))
 
-            with self.subTest("Ctrl+Shift+L"):
+            with self.subTest("Ctrl+Shift+L, with the window's dialog open"):
+                open_preferences(desk)
+                desk.wait_window(PREFERENCES)
                 desk.key(wid, "ctrl+shift+l")
                 self.wait_locked(desk, app, "at the user's word", 2)
+                self.assertEqual(desk.windows_named(PREFERENCES), [], "a dialog stayed")
                 self.unlock(desk, app, wid, self.account.password, 2)
+                desk.key(desk.wait_window(PREFERENCES, timeout=10), "Escape")
 
             with self.subTest("hidden while locked, back behind the lock"):
                 desk.activate("lock")

@@ -4,9 +4,7 @@ kept 0600, set aside and replaced by the defaults when damaged, and written by t
 Preferences dialog."""
 
 import json
-import os
 import stat
-import subprocess
 import unittest
 
 import harness
@@ -54,15 +52,8 @@ class LockIdleTest(unittest.TestCase):
                 self.assertTrue((desk.data_dir / "preferences.json.damaged").exists())
 
             with self.subTest("the dialog writes the choices"):
-                subprocess.run(["gdbus", "call", "--session", "--dest", harness.APP_ID,
-                                "--object-path",
-                                "/" + harness.APP_ID.replace(".", "/") + "/window/1",
-                                "--method", "org.gtk.Actions.Activate", "preferences", "[]",
-                                "{}"],
-                               env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=desk.bus),
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                               timeout=30, check=True)
-                dialog = desk.wait_window("Preferences")
+                test_lock.open_preferences(desk)
+                dialog = desk.wait_window(test_lock.PREFERENCES)
                 desk.key(dialog, "alt+l")
                 desk.key(dialog, "Down")   # Never → 5 minutes
                 desk.key(dialog, "alt+a")  # always hide the text of notifications

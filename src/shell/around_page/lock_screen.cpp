@@ -59,6 +59,11 @@ gboolean on_idle_tick(gpointer self) noexcept {
     return G_SOURCE_CONTINUE;
 }
 
+gboolean on_guard(gpointer self) noexcept {
+    guarded("keeping the cover on top", [&] { lock_of(self)->hide_dialogs(); });
+    return G_SOURCE_CONTINUE;
+}
+
 gboolean on_delay_over(gpointer self) noexcept {
     guarded("unlocking the window", [&] { lock_of(self)->delay_over(); });
     return G_SOURCE_REMOVE;
@@ -117,6 +122,9 @@ LockScreen::~LockScreen() {
     }
     if (m_delay_source != 0) {
         g_source_remove(m_delay_source);
+    }
+    if (m_guard_source != 0) {
+        g_source_remove(m_guard_source);
     }
     // The action holds this as its data: it goes with it.
     g_action_map_remove_action(G_ACTION_MAP(m_app), action_name);
@@ -195,6 +203,9 @@ void LockScreen::lock(const char* why) {
     m_on_locked(true);
     disable_window_actions();
     hide_dialogs();
+    // The page goes on running and may ask something meanwhile (a permission): its question
+    // waits behind the cover too, however it came.
+    m_guard_source = g_timeout_add(250, on_guard, this);
     gtk_widget_set_sensitive(m_page, FALSE);
     gtk_stack_set_visible_child_name(m_stack, cover_name);
     gtk_widget_set_sensitive(GTK_WIDGET(m_password), m_delay_source == 0 ? TRUE : FALSE);
@@ -208,6 +219,10 @@ void LockScreen::unlock() {
     m_locked = false;
     m_failures = 0;
     show_status("");
+    if (m_guard_source != 0) {
+        g_source_remove(m_guard_source);
+        m_guard_source = 0;
+    }
     gtk_widget_set_sensitive(m_page, TRUE);
     gtk_stack_set_visible_child_name(m_stack, page_name);
     show_dialogs();

@@ -52,13 +52,15 @@ class LockScreen {
     void password_checked(bool accepted);
     void delay_over();
     [[nodiscard]] bool key_pressed(GdkEventKey* event);
+    // The window's dialogs (a permission question, the preferences) leave the screen with
+    // the page, until the unlock.
+    void hide_dialogs();
 
   private:
     void build_cover();
     void unlock();
     void restart_idle_timer();
     void show_status(const char* text);
-    void hide_dialogs();
     void show_dialogs();
     void disable_window_actions();
     void enable_window_actions();
@@ -78,6 +80,7 @@ class LockScreen {
     bool m_checking = false;
     int m_failures = 0;  // wrong passwords in a row
     guint m_delay_source = 0;
+    guint m_guard_source = 0;  // while locked: dialogs that come up meanwhile go too
     LockAfter m_lock_after = LockAfter::never;
     std::int64_t m_idle_seconds = 0;
     guint m_idle_source = 0;
