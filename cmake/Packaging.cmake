@@ -27,9 +27,13 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The webview checks spelling with Enchant's providers and the dictionaries installed: English
 # always, German and Finnish (Voikko) brought along by default and removable.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libenchant-2-2, hunspell-en-us | hunspell-dictionary")
+# The lock's PAM service includes the system's common-auth, which libpam-runtime provides.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libenchant-2-2, hunspell-en-us | hunspell-dictionary, libpam-runtime")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hunspell-de-de, voikko-fi, libenchant-2-voikko")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The PAM service in /etc is the administrator's to change: an upgrade asks before replacing it.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${PROJECT_SOURCE_DIR}/packaging/conffiles")
 # korvalun_<version>-<revision>_<architecture>.deb, the name Debian's own tools give a package.
 set(CPACK_DEBIAN_FILE_NAME "DEB-DEFAULT")
 

@@ -33,6 +33,8 @@ BIN = pathlib.Path(os.environ.get("KORVALUN_BIN", SOURCE_DIR / "build" / "dev" /
 NOTIFICATION_RECORDER = BIN.parent / "tools" / "notification-recorder"
 PORTAL_SETTINGS = BIN.parent / "tools" / "portal-settings"
 SECRET_SERVICE = BIN.parent / "tools" / "secret-service-recorder"
+
+SESSION_STANDIN = BIN.parent / "tools" / "session-standin"
 ORIGIN = os.environ.get("KORVALUN_HOSTED_ORIGIN", desktop.DEFAULT_ORIGIN).rstrip("/")
 CERT_DIR = pathlib.Path(os.environ.get("KORVALUN_CERT_DIR",
                                        SOURCE_DIR / "build" / "standin-cert"))
@@ -437,6 +439,17 @@ class Desktop:
     def screenshot(self, wid, path):
         return desktop.screenshot(self.display, wid, path)
 
+    def screen_share(self, colour):
+        """How much of the whole screen (a screenshot of the root window) shows exactly this
+        colour ("#rrggbb"), from 0 (no pixel) to 1."""
+        shot = self.root / ("screen-%d.png" % time.monotonic_ns())
+        desktop.x_tool(self.display, "import", "-window", "root", "png:" + str(shot))
+        code, out = desktop.x_tool(self.display, "convert", str(shot), "-fill", "black",
+                                   "+opaque", colour, "-format", "%[fx:mean]", "info:")
+        if code != 0:
+            raise Failure("convert could not read the screenshot: " + out)
+        return float(out.strip())
+
     def pixels(self, path, x, y, width, height):
         """The colours ("#rrggbb") of a rectangle of a screenshot, row by row."""
         return desktop.pixels(path, x, y, width, height)
@@ -511,6 +524,35 @@ class Desktop:
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self._stack.callback(service.stop)
         wait_until(ready.exists, 30, what="the portal stand-in")
+
+    def start_session_standin(self, kind="logind", session="c7"):
+        """Starts a stand-in for logind (kind "logind": org.freedesktop.login1, whose
+        GetSession and GetSessionByPID answer /org/freedesktop/login1/session/SESSION) or the
+        screensaver ("screensaver": org.freedesktop.ScreenSaver) on the desktop's bus. The
+        program takes it for the system's logind when its DBUS_SYSTEM_BUS_ADDRESS is
+        desk.bus. Returns a function that gives the calls it has answered, one text each
+        ("GetSession ('c7',)")."""
+        calls = self.root / ("%s.calls" % kind)
+        service = desktop.Process([str(SESSION_STANDIN), kind, str(calls), session],
+                                  env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.bus),
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self._stack.callback(service.stop)
+        wait_until(calls.exists, 30, what="the %s stand-in" % kind)
+        return lambda: [line for line in calls.read_text().splitlines() if line != "ready"]
+
+    def session_signal(self, method, argument):
+        """Makes the session stand-in send a signal: ("EmitLock", "'c7'") is logind's Lock for
+        session c7, ("EmitPrepareForSleep", "true") its PrepareForSleep(true),
+        ("EmitActiveChanged", "true") the screensaver's ActiveChanged(true)."""
+        logind = method != "EmitActiveChanged"
+        name = "org.freedesktop.login1" if logind else "org.freedesktop.ScreenSaver"
+        path = "/org/freedesktop/login1" if logind else "/org/freedesktop/ScreenSaver"
+        interface = "org.freedesktop.login1.Manager" if logind else name
+        subprocess.run(["gdbus", "call", "--session", "--dest", name, "--object-path", path,
+                        "--method", "%s.%s" % (interface, method), argument],
+                       env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.bus),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30,
+                       check=True)
 
     def set_portal_color_scheme(self, value):
         """Changes the portal's color-scheme, as the user flipping the desktop's dark switch."""

@@ -90,9 +90,9 @@ class AboutTest(unittest.TestCase):
                                what="the dialog to close")
             desk.key(wid, "F10")
             time.sleep(0.5)
-            # Down past every entry stops at the last one, About (the menu does not wrap); each
-            # of the three zoom buttons is a stop of its own.
-            x_tool(desk.display, "xdotool", "key", *["Down"] * 14, "Return")
+            # The menu's keyboard focus wraps around: Up from the first entry is the last one,
+            # About, however many entries stand between (each zoom button is one of them).
+            x_tool(desk.display, "xdotool", "key", "Up", "Return")
             with self.subTest("About from the primary menu"):
                 desk.wait_window("About KorvaLUN", timeout=10)
             self.assertEqual(desk.title(wid)["_NET_WM_NAME"], "KorvaLUN")

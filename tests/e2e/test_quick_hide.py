@@ -37,13 +37,7 @@ class QuickHideTest(unittest.TestCase):
 
     def page_pixels(self, desk):
         """How much of the whole screen shows the page's colour (0 when none of it)."""
-        shot = desk.root / ("screen-%d.png" % time.monotonic_ns())
-        harness.desktop.x_tool(desk.display, "import", "-window", "root", "png:" + str(shot))
-        code, out = harness.desktop.x_tool(
-            desk.display, "convert", str(shot), "-fill", "black", "+opaque", COLOUR,
-            "-format", "%[fx:mean]", "info:")
-        self.assertEqual(code, 0, out)
-        return float(out.strip())
+        return desk.screen_share(COLOUR)
 
     def ping(self, desk):
         """The page answers while hidden too: its timers and loads go on."""

@@ -25,7 +25,18 @@ INSTALLED_FILES = {
     "share/doc/korvalun/copyright",
     "share/doc/korvalun/changelog.Debian.gz",
     "share/man/man1/korvalun.1.gz",
+    "etc/pam.d/korvalun",
 } | {f"share/icons/hicolor/{n}x{n}/apps/{APP_ID}.png" for n in HICOLOR_SIZES}
+
+# The unlock's PAM service: under the prefix of an installation elsewhere, but the package puts
+# it where PAM reads it, in /etc/pam.d, whatever the prefix.
+PAM_SERVICE = "etc/pam.d/korvalun"
+
+
+def packaged_path(installed):
+    """Where a file of INSTALLED_FILES is in the package, whose prefix is /usr."""
+    return installed if installed == PAM_SERVICE else "usr/" + installed
+
 
 SKIP = 77  # ctest's SKIP_RETURN_CODE for these tests
 

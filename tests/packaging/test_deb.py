@@ -12,8 +12,8 @@ import subprocess
 import sys
 import tempfile
 
-from layout import (ARTIFACT_DIR, DEB_VERSION, INSTALLED_FILES, architecture,
-                    package_of_fixture, run)
+from layout import (ARTIFACT_DIR, DEB_VERSION, INSTALLED_FILES, PAM_SERVICE,
+                    architecture, package_of_fixture, packaged_path, run)
 
 
 def check_contents(deb):
@@ -23,10 +23,14 @@ def check_contents(deb):
         assert owner == "root/root", line
         if not perms.startswith("d"):
             files[path.removeprefix("./")] = perms
-    expected = {"usr/" + f for f in INSTALLED_FILES}
+    expected = {packaged_path(f) for f in INSTALLED_FILES}
     assert set(files) == expected, (f"missing {sorted(expected - set(files))}, "
                                     f"unexpected {sorted(set(files) - expected)}")
     assert files["usr/bin/korvalun"] == "-rwxr-xr-x"
+    assert files[PAM_SERVICE] == "-rw-r--r--", files[PAM_SERVICE]
+    # The administrator's changes to the PAM service survive an upgrade.
+    conffiles = run(["dpkg-deb", "-I", deb, "conffiles"]).stdout.split()
+    assert conffiles == ["/" + PAM_SERVICE], conffiles
 
 
 # Every tag lintian may still report, and why it stays. Anything else fails the test.

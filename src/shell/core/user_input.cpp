@@ -6,6 +6,9 @@
 namespace korvalun::shell {
 
 void UserInput::pressed(std::int64_t now_us) {
+    if (m_locked) {
+        return;
+    }
     m_press_us = now_us;
     m_press_unused = true;
     m_print_unused = true;
@@ -57,11 +60,28 @@ void UserInput::use_up_press_for_fullscreen() {
     m_fullscreen_unused = false;
 }
 
+void UserInput::set_locked(bool locked) {
+    m_locked = locked;
+    if (locked) {
+        m_press_us = 0;
+        m_press_unused = false;
+        m_print_unused = false;
+        m_fullscreen_unused = false;
+        m_download_unused = false;
+        m_user_navigation_us = 0;
+        m_user_load_until_us = 0;
+        m_taken_until_us = 0;
+    }
+}
+
 bool UserInput::handling_press(std::int64_t now_us, std::int64_t within_us) const {
-    return m_press_us != 0 && now_us >= m_press_us && now_us - m_press_us <= within_us;
+    return !m_locked && m_press_us != 0 && now_us >= m_press_us && now_us - m_press_us <= within_us;
 }
 
 Initiator UserInput::classify(const NavigationFacts& navigation, std::int64_t now_us) {
+    if (m_locked) {
+        return Initiator::page;
+    }
     switch (navigation.kind) {
         case NavigationFacts::Kind::reload:
         case NavigationFacts::Kind::back_forward:

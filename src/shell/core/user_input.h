@@ -69,6 +69,11 @@ class UserInput {
     // True once for each press within download_window_us: one download saved without asking.
     [[nodiscard]] bool take_press_for_download(std::int64_t now_us);
 
+    // While the window is locked nothing counts as the user's act on the page: the person at
+    // the keyboard may not be the user. A press from before the lock is used up with it.
+    void set_locked(bool locked);
+    [[nodiscard]] bool locked() const { return m_locked; }
+
   private:
     std::int64_t m_press_us = 0;
     bool m_press_unused = false;
@@ -83,6 +88,7 @@ class UserInput {
     // The allowance a redirect took, given back when that redirect stays inside the window.
     std::int64_t m_taken_until_us = 0;
     std::vector<std::uint32_t> m_keys_down;
+    bool m_locked = false;
 };
 
 }  // namespace korvalun::shell

@@ -4,7 +4,21 @@
 
 namespace korvalun::shell::stdapi {
 
+namespace {
+
+// A locked window has no user in front of it, whatever has the focus or was pressed.
+bool locked(const Env& env) {
+    return env.page != nullptr && env.page->input != nullptr && env.page->input->locked();
+}
+
+constexpr const char* locked_refusal = "refused: the window is locked";
+
+}  // namespace
+
 Result<void> require_focus(Env& env) {
+    if (locked(env)) {
+        return error(locked_refusal);
+    }
     if (env.window == nullptr || (gtk_window_is_active(env.window) == FALSE &&
                                   gtk_window_has_toplevel_focus(env.window) == FALSE)) {
         return error("refused: the window does not have the focus");
@@ -13,6 +27,9 @@ Result<void> require_focus(Env& env) {
 }
 
 Result<void> require_user_press(Env& env) {
+    if (locked(env)) {
+        return error(locked_refusal);
+    }
     const UserInput* input = env.page->input;
     if (input == nullptr ||
         !input->handling_press(g_get_monotonic_time(), UserInput::handling_window_us)) {

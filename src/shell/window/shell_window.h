@@ -21,11 +21,13 @@
 #include "shell/around_page/http_auth.h"
 #include "shell/around_page/input_watch.h"
 #include "shell/around_page/load_guard.h"
+#include "shell/around_page/lock_screen.h"
 #include "shell/around_page/navigation_keys.h"
 #include "shell/around_page/notifications.h"
 #include "shell/around_page/page_keys.h"
 #include "shell/around_page/page_observer.h"
 #include "shell/around_page/permissions.h"
+#include "shell/around_page/preferences.h"
 #include "shell/around_page/primary_menu.h"
 #include "shell/around_page/quick_hide.h"
 #include "shell/around_page/resubmit_question.h"
@@ -87,6 +89,8 @@ class ShellWindow final : public Window {
     void present() const;
     // About KorvaLUN over this window, its folders measured afresh.
     void show_about();
+    // The user's choices (for the notifications: whether they always hide their text).
+    [[nodiscard]] const PreferencesStore* preferences() const { return m_preferences.get(); }
 
     // Signal entry points; public so the C trampolines can reach them.
     void handle_title_changed();
@@ -115,6 +119,8 @@ class ShellWindow final : public Window {
     // Tells the engine's network process of the test build's own certificate, if any.
     [[nodiscard]] Result<void> trust_test_certificate();
     void install_scripts();
+    // The lock, the preferences and their menu entries.
+    void create_lock(GtkApplication* app);
     void apply_entry();
     // Where the state file of that name is kept; nothing when the window keeps no data.
     [[nodiscard]] std::optional<std::string> state_path(std::string_view name) const;
@@ -170,6 +176,9 @@ class ShellWindow final : public Window {
     std::unique_ptr<WindowMemory> m_memory;
     std::unique_ptr<FullScreen> m_full_screen;
     std::unique_ptr<PrimaryMenu> m_menu;
+    std::unique_ptr<PreferencesStore> m_preferences;
+    std::unique_ptr<LockScreen> m_lock;
+    std::unique_ptr<PreferencesDialog> m_preferences_dialog;
     std::unique_ptr<AboutDialog> m_about;  // made when first shown
     // The webview's address as last parsed: every bridge call checks the current address,
     // which changes far less often than pages call.

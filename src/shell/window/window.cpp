@@ -135,6 +135,9 @@ ShellWindow::~ShellWindow() {
 
 void ShellWindow::release() {
     m_about.reset();
+    m_preferences_dialog.reset();
+    m_lock.reset();
+    m_preferences.reset();
     m_menu.reset();
     m_full_screen.reset();
     m_observers.clear();
@@ -276,6 +279,7 @@ Result<void> ShellWindow::create() {
     m_full_screen = std::make_unique<FullScreen>(app, m_window, m_webview, overlay,
                                                  m_input->record(), *m_entry.parsed_url);
     m_menu = std::make_unique<PrimaryMenu>(app, m_window, overlay, m_webview);
+    create_lock(app);
 
     // The window's one connection to each of the engine's signals: what follows from them
     // is told to the components above in one fixed order (tell_observers).

@@ -1,0 +1,57 @@
+#pragma once
+
+// The user's choices for the lock and the notifications, kept with the program's other state
+// in its data folder, and the small dialog that changes them (reached from the primary menu).
+// A choice applies at once and is saved at once.
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "shell/core/lock_rules.h"
+
+namespace korvalun::shell {
+
+class PreferencesStore {
+  public:
+    // file: where the choices are kept; nothing keeps them for this run only. A file that
+    // is not a preferences file is set aside, and the defaults hold.
+    explicit PreferencesStore(std::optional<std::string> file);
+
+    [[nodiscard]] const Preferences& get() const { return m_preferences; }
+    // Whether notifications always show only that there is one, never the page's text.
+    [[nodiscard]] bool notification_text_hidden() const {
+        return m_preferences.notification_text_hidden;
+    }
+    void set(const Preferences& preferences);
+
+  private:
+    std::optional<std::string> m_file;
+    Preferences m_preferences;
+};
+
+class PreferencesDialog {
+  public:
+    // changed hears every new choice, after the store has it.
+    PreferencesDialog(GtkApplication* app, GtkWindow* parent, PreferencesStore& store,
+                      std::function<void(const Preferences&)> changed);
+    ~PreferencesDialog();
+    PreferencesDialog(const PreferencesDialog&) = delete;
+    PreferencesDialog& operator=(const PreferencesDialog&) = delete;
+
+    void show();
+    // Entry points of the toolkit callbacks.
+    void read_choices();
+    void closed();
+
+  private:
+    GtkWindow* m_parent;
+    PreferencesStore& m_store;
+    std::function<void(const Preferences&)> m_changed;
+    GtkWidget* m_dialog = nullptr;  // made when first shown
+    GtkComboBoxText* m_lock_after = nullptr;
+    GtkToggleButton* m_hide_text = nullptr;
+};
+
+}  // namespace korvalun::shell
