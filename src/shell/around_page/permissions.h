@@ -34,6 +34,9 @@ class Permissions {
     [[nodiscard]] bool handle_query(WebKitPermissionStateQuery* query);
     void initialize_notifications();
     void answer(WebKitPermissionRequest* request, Feature feature, Answer answer);
+    // Every answer is forgotten, here and in the engine: the next request asks again. The
+    // file is not written (it is being removed).
+    void forget();
 
   private:
     [[nodiscard]] bool from_trusted_page() const;

@@ -15,6 +15,7 @@
 #include "shell/around_page/close_guard.h"
 #include "shell/around_page/downloads.h"
 #include "shell/around_page/find_bar.h"
+#include "shell/around_page/forget_device.h"
 #include "shell/around_page/full_screen.h"
 #include "shell/around_page/hang_bar.h"
 #include "shell/around_page/input_watch.h"
@@ -115,6 +116,10 @@ class ShellWindow final : public Window {
     [[nodiscard]] std::optional<std::string> state_path(std::string_view name) const;
     // Decodes and checks one message and hands it to the handler of its command.
     void dispatch(JSCValue* value, Call call);
+    // "Forget this device": made last, over everything it stops.
+    void make_forget_device();
+    void stop_for_forgetting();
+    void start_afresh();
 
     ShellApplication& m_app;
     WindowEntry m_entry;
@@ -160,6 +165,7 @@ class ShellWindow final : public Window {
     std::unique_ptr<FullScreen> m_full_screen;
     std::unique_ptr<PrimaryMenu> m_menu;
     std::unique_ptr<AboutDialog> m_about;  // made when first shown
+    std::unique_ptr<ForgetDevice> m_forget;
     // The webview's address as last parsed: every bridge call checks the current address,
     // which changes far less often than pages call.
     mutable std::string m_url_text;
