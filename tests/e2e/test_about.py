@@ -9,7 +9,6 @@ import time
 import unittest
 
 import harness
-from desktop import x_tool
 
 PAGE = "/korvalun/e2e/about.html"
 
@@ -90,9 +89,10 @@ class AboutTest(unittest.TestCase):
                                what="the dialog to close")
             desk.key(wid, "F10")
             time.sleep(0.5)
-            # Down past every entry stops at the last one, About (the menu does not wrap); each
-            # of the three zoom buttons is a stop of its own.
-            x_tool(desk.display, "xdotool", "key", *["Down"] * 14, "Return")
+            # Its last entry, About, by the pointer: the arrow keys do not reach every section
+            # of a menu with a section between the page's entries and About. The entry lies
+            # 107 pixels left of the window's right edge, 245 below its top.
+            desk.click(wid, desk.geometry(wid)["width"] - 107, 245)
             with self.subTest("About from the primary menu"):
                 desk.wait_window("About KorvaLUN", timeout=10)
             self.assertEqual(desk.title(wid)["_NET_WM_NAME"], "KorvaLUN")
