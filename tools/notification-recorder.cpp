@@ -1,9 +1,10 @@
 // A stand-in for the desktop's notification service, for the end-to-end tests: it owns
 // org.freedesktop.Notifications on the session bus it is started on, appends every Notify
 // call to a file as one JSON line, and clicks a notification when the test asks through the
-// extra method Click(u id), as a user clicking the bubble would.
+// extra method Click(u id), as a user clicking the bubble would. With --markup it says it
+// reads markup in the body ("body-markup"), as most desktops' services do.
 //
-//     notification-recorder RECORD_FILE
+//     notification-recorder [--markup] RECORD_FILE
 #include <gio/gio.h>
 
 #include <cstdio>
@@ -38,6 +39,7 @@ constexpr const char* introspection = R"(<node>
 
 std::string record_path;
 guint32 last_id = 0;
+bool reads_markup = false;
 
 void record(const nlohmann::json& line) {
     std::ofstream(record_path, std::ios::app) << line.dump() << "\n";
@@ -58,11 +60,10 @@ void on_call(GDBusConnection* bus, const char* /*sender*/, const char* path, con
         gint32 timeout = 0;
         g_variant_get(parameters, "(&su&s&s&s@as@a{sv}i)", &app, &replaces, &icon, &summary, &body,
                       &actions, &hints, &timeout);
-        nlohmann::json line = {{"app_name", app},
-                               {"app_icon", icon},
-                               {"summary", summary},
-                               {"body", body},
-                               {"id", ++last_id}};
+        nlohmann::json line = {
+            {"app_name", app},         {"app_icon", icon},
+            {"summary", summary},      {"body", body},
+            {"replaces_id", replaces}, {"id", replaces != 0 ? replaces : ++last_id}};
         gsize count = 0;
         g_autofree const char** list = g_variant_get_strv(actions, &count);
         line["actions"] = nlohmann::json::array();
@@ -76,7 +77,8 @@ void on_call(GDBusConnection* bus, const char* /*sender*/, const char* path, con
         g_variant_unref(actions);
         g_variant_unref(hints);
         record(line);
-        g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", last_id));
+        g_dbus_method_invocation_return_value(invocation,
+                                              g_variant_new("(u)", line["id"].get<guint32>()));
     } else if (name == "Click") {
         guint32 id = 0;
         g_variant_get(parameters, "(u)", &id);
@@ -89,7 +91,7 @@ void on_call(GDBusConnection* bus, const char* /*sender*/, const char* path, con
         record({{"closed", id}});
         g_dbus_method_invocation_return_value(invocation, nullptr);
     } else if (name == "GetCapabilities") {
-        const char* caps[] = {"actions", "body", nullptr};
+        const char* caps[] = {"actions", "body", reads_markup ? "body-markup" : nullptr, nullptr};
         g_dbus_method_invocation_return_value(invocation, g_variant_new("(^as)", caps));
     } else {
         g_dbus_method_invocation_return_value(
@@ -101,11 +103,12 @@ void on_call(GDBusConnection* bus, const char* /*sender*/, const char* path, con
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: notification-recorder RECORD_FILE\n");
+    reads_markup = argc == 3 && std::string(argv[1]) == "--markup";
+    if (argc != 2 && !reads_markup) {
+        std::fprintf(stderr, "usage: notification-recorder [--markup] RECORD_FILE\n");
         return 2;
     }
-    record_path = argv[1];
+    record_path = argv[argc - 1];
     static const GDBusInterfaceVTable vtable = {on_call, nullptr, nullptr, {}};
     if (!korvalun::tools::offer_service(introspection, "/org/freedesktop/Notifications",
                                         "org.freedesktop.Notifications", &vtable)) {

@@ -466,16 +466,18 @@ class Desktop:
         """The id of a visible window titled exactly name (a dialog, say); waits for it."""
         return desktop.wait_for_window(self.display, name=name, timeout=scaled(timeout))
 
-    def start_notification_service(self):
+    def start_notification_service(self, markup=False):
         """Starts the stand-in notification service on the desktop's bus (it records every
-        notification; see notifications() and click_notification())."""
+        notification; see notifications() and click_notification()); markup=True has it say
+        that it reads markup in the body."""
         self.notifications_path = self.root / "notifications.jsonl"
         env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.bus)
         if SANITIZED:
             # The recorder is built with the program's sanitizers: its reports count too.
             env.update(sanitizer_env(self.sanitizer_dir))
         with open(self.recorder_stderr, "wb") as err:
-            service = desktop.Process([str(NOTIFICATION_RECORDER), str(self.notifications_path)],
+            service = desktop.Process([str(NOTIFICATION_RECORDER), *(["--markup"] if markup else []),
+                                       str(self.notifications_path)],
                                       env=env, stdout=subprocess.DEVNULL, stderr=err)
         self._stack.callback(service.stop)
         wait_until(lambda: self.notifications_path.exists(), 30,
@@ -502,9 +504,14 @@ class Desktop:
 
     def notifications(self):
         """Every Notify call the service received so far: {app_name, app_icon, summary, body,
-        actions, desktop_entry, id}."""
+        actions, desktop_entry, replaces_id, id}."""
         lines = self.notifications_path.read_text().splitlines()
         return [n for n in map(json.loads, lines) if "summary" in n]
+
+    def closed_notifications(self):
+        """The ids the program asked the service to close (CloseNotification), in order."""
+        lines = self.notifications_path.read_text().splitlines()
+        return [n["closed"] for n in map(json.loads, lines) if "closed" in n]
 
     def click_notification(self, notification_id):
         """Clicks a notification as a user clicks its bubble (the service's "default" action)."""
@@ -513,6 +520,17 @@ class Desktop:
                         "org.freedesktop.Notifications.Click", str(notification_id)],
                        env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.bus),
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+
+    def forge_notification_click(self, notification_id):
+        """Sends the service's "clicked" signal (ActionInvoked, "default") from another
+        connection on the bus, as any program there can."""
+        subprocess.run(["gdbus", "emit", "--session", "--object-path",
+                        "/org/freedesktop/Notifications", "--signal",
+                        "org.freedesktop.Notifications.ActionInvoked", str(notification_id),
+                        "'default'"],
+                       env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.bus),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30,
+                       check=True)
 
     def start_portal(self, color_scheme=0):
         """Starts a stand-in for the desktop portal's settings on the desktop's bus

@@ -153,6 +153,13 @@ void Permissions::settle(Feature feature, std::optional<Answer> answer) {
     // The node, and with it the dialog that called here, goes when this returns.
 }
 
+void Permissions::forget() {
+    m_store = PermissionStore{};
+    // The engine keeps the notification answers it was given for the web processes it
+    // starts: it is given none.
+    webkit_web_context_initialize_notification_permissions(m_context, nullptr, nullptr);
+}
+
 bool Permissions::load(const std::string& path) {
     StateFile file = read_state_file(path);
     std::string problem = std::move(file.problem);

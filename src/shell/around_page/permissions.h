@@ -36,6 +36,9 @@ class Permissions {
     void handle_request(WebKitPermissionRequest* request);
     [[nodiscard]] bool handle_query(WebKitPermissionStateQuery* query);
     void initialize_notifications();
+    // Every answer is forgotten, here and in the engine: the next request asks again. The
+    // file is not written (it is being removed).
+    void forget();
 
   private:
     // The one question open for a feature and every request that waits for its answer.

@@ -25,6 +25,8 @@ class PreferencesStore {
         return m_preferences.notification_text_hidden;
     }
     void set(const Preferences& preferences);
+    // Back to the defaults for this run, without writing: the file is being removed.
+    void forget() { m_preferences = Preferences{}; }
 
   private:
     std::optional<std::string> m_file;

@@ -92,6 +92,11 @@ void WindowMemory::on_state(GdkWindowState changed, GdkWindowState now) {
     }
 }
 
+void WindowMemory::forget() {
+    m_file.reset();
+    m_kept.reset();
+}
+
 void WindowMemory::save() const {
     if (!m_file || m_now.size.width <= 0 || m_now.size.height <= 0) {
         return;

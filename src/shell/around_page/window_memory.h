@@ -30,6 +30,8 @@ class WindowMemory {
     void restore(Size size);
     // The window closes: what it is now is kept for the next start.
     void save() const;
+    // Nothing is kept any more, not even at close: the next start opens as a first one.
+    void forget();
 
     // Signal entry points.
     void on_configure();

@@ -84,6 +84,18 @@ void Zoom::reset() {
     apply(1.0);
 }
 
+void Zoom::forget() {
+    m_store = ZoomStore{};
+    m_smooth = 0.0;
+    if (std::abs(m_level - 1.0) >= 1e-9) {
+        m_level = 1.0;
+        webkit_web_view_set_zoom_level(m_view, m_level);
+        if (m_on_change) {
+            m_on_change(percent());
+        }
+    }
+}
+
 int Zoom::percent() const {
     return zoom_percent(m_level);
 }

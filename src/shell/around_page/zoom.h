@@ -31,6 +31,8 @@ class Zoom {
     void zoom_in();
     void zoom_out();
     void reset();
+    // Back to 100% with nothing remembered, and the file not written (it is being removed).
+    void forget();
     // The level as a menu shows it, in whole per cent.
     [[nodiscard]] int percent() const;
     // Told the new level in per cent whenever it changes (a menu showing it, say).

@@ -83,7 +83,8 @@ void redirect_library_caches(std::string_view identifier) {
     // for each dictionary it opens) would otherwise go to ~/.config/enchant, shared with every
     // program: they belong with the rest of what the program keeps.
     const std::array<std::string, redirect_variables.size()> values = {
-        *cache, *cache + "/gstreamer-1.0/registry.bin", *data + "/enchant"};
+        *cache, *cache + "/gstreamer-1.0/registry.bin",
+        *data + "/" + std::string(enchant_folder_name)};
     for (std::size_t i = 0; i < redirect_variables.size(); ++i) {
         if (g_getenv(redirect_variables[i]) == nullptr) {
             g_setenv(redirect_variables[i], values[i].c_str(), TRUE);

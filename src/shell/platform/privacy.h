@@ -11,6 +11,8 @@ namespace korvalun::shell {
 
 // The engine's cookie file, in the web data folder.
 inline constexpr std::string_view cookie_file_name = "cookies";
+// Where the spell checker's word lists go, in the web data folder (see below).
+inline constexpr std::string_view enchant_folder_name = "enchant";
 
 // The web data folder, the application's cache folder and the cookie file, made private
 // before the engine writes anything (see below).

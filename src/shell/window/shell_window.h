@@ -16,6 +16,7 @@
 #include "shell/around_page/disk_bar.h"
 #include "shell/around_page/downloads.h"
 #include "shell/around_page/find_bar.h"
+#include "shell/around_page/forget_device.h"
 #include "shell/around_page/full_screen.h"
 #include "shell/around_page/hang_bar.h"
 #include "shell/around_page/http_auth.h"
@@ -126,6 +127,10 @@ class ShellWindow final : public Window {
     [[nodiscard]] std::optional<std::string> state_path(std::string_view name) const;
     // Decodes and checks one message and hands it to the handler of its command.
     void dispatch(JSCValue* value, Call call);
+    // "Forget this device": made last, over everything it stops.
+    void make_forget_device();
+    void stop_for_forgetting();
+    void start_afresh();
 
     ShellApplication& m_app;
     WindowEntry m_entry;
@@ -180,6 +185,7 @@ class ShellWindow final : public Window {
     std::unique_ptr<LockScreen> m_lock;
     std::unique_ptr<PreferencesDialog> m_preferences_dialog;
     std::unique_ptr<AboutDialog> m_about;  // made when first shown
+    std::unique_ptr<ForgetDevice> m_forget;
     // The webview's address as last parsed: every bridge call checks the current address,
     // which changes far less often than pages call.
     mutable std::string m_url_text;

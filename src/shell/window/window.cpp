@@ -134,6 +134,7 @@ ShellWindow::~ShellWindow() {
 }
 
 void ShellWindow::release() {
+    m_forget.reset();
     m_about.reset();
     m_preferences_dialog.reset();
     m_lock.reset();
@@ -280,6 +281,14 @@ Result<void> ShellWindow::create() {
                                                  m_input->record(), *m_entry.parsed_url);
     m_menu = std::make_unique<PrimaryMenu>(app, m_window, overlay, m_webview);
     create_lock(app);
+    make_forget_device();
+    // While nobody should see the window, a notification says nothing of what it is about.
+    m_notifications->set_discreet([this] {
+        return m_window != nullptr &&
+               (gtk_widget_get_visible(GTK_WIDGET(m_window)) == FALSE ||
+                (m_lock && m_lock->locked()) ||
+                (m_preferences && m_preferences->notification_text_hidden()));
+    });
 
     // The window's one connection to each of the engine's signals: what follows from them
     // is told to the components above in one fixed order (tell_observers).
@@ -446,6 +455,9 @@ void ShellWindow::tell_observers(F&& tell) {
 }
 
 void ShellWindow::handle_web_process_terminated(WebKitWebProcessTerminationReason reason) {
+    if (m_forget && m_forget->forgetting()) {
+        return;  // ended on purpose; the start page follows once everything is gone
+    }
     tell_observers([&](PageObserver& o) { o.on_web_process_ended(reason); });
 }
 

@@ -1,0 +1,25 @@
+#pragma once
+
+// Removing what the program itself keeps in its folders, for "Forget this device": the web
+// engine's data is the engine's to clear; these are the program's own files beside it.
+#include <string>
+#include <vector>
+
+#include "support/error.h"
+
+namespace korvalun::shell {
+
+struct OwnFiles {
+    std::string data_dir;                  // empty: the program keeps nothing on disk
+    std::vector<std::string> state_files;  // names in data_dir: each with its copies
+    std::vector<std::string> folders;      // names in data_dir, removed whole
+    std::string cache_dir;                 // emptied; the folder itself stays, private
+};
+
+// Removes the state files (and their ".new" and ".damaged" copies), the folders and what the
+// cache folder holds. Never follows a link: a link is removed, not what it points to.
+// Everything that can be removed is, and the error names what could not. Blocks: for the
+// blocking pool.
+[[nodiscard]] Result<void> remove_own_files(const OwnFiles& files);
+
+}  // namespace korvalun::shell

@@ -1,0 +1,67 @@
+// "Forget this device" as the window carries it out: what it stops before the engine's data
+// and the program's files go, and the fresh start afterwards.
+#include "shell/around_page/forget_device.h"
+#include "shell/platform/dirs.h"
+#include "shell/platform/privacy.h"
+#include "shell/window/shell_window.h"
+
+namespace korvalun::shell {
+
+void ShellWindow::make_forget_device() {
+    OwnFiles files;
+    if (m_data_dir) {
+        files.data_dir = *m_data_dir;
+        files.state_files = {std::string(permissions_file_name), std::string(zoom_file_name),
+                             std::string(window_state_file_name),
+                             std::string(preferences_file_name)};
+        files.folders = {std::string(enchant_folder_name)};
+        if (auto cache = app_cache_dir(m_app.context().config.identifier)) {
+            files.cache_dir = *cache;
+        }
+    }
+    WebKitWebsiteDataManager* data =
+        webkit_web_context_get_website_data_manager(m_web_context.get());
+    m_forget = std::make_unique<ForgetDevice>(
+        m_app.gtk_app(), m_window, data, std::move(files), [this] { stop_for_forgetting(); },
+        [this](const std::optional<std::string>& /*problem*/) { start_afresh(); });
+    if (m_menu) {
+        m_forget->add_to_menu(m_menu->window_section());
+    }
+}
+
+void ShellWindow::stop_for_forgetting() {
+    // What the window remembers in memory goes first, so that nothing of it is written again.
+    if (m_permissions) {
+        m_permissions->forget();
+    }
+    if (m_zoom) {
+        m_zoom->forget();
+    }
+    if (m_memory) {
+        m_memory->forget();
+    }
+    if (m_preferences) {
+        m_preferences->forget();
+        if (m_lock) {
+            m_lock->set_lock_after(m_preferences->get().lock_after);
+        }
+    }
+    if (m_notifications) {
+        m_notifications->forget();
+    }
+    // The page's process ends: the signed-in document can neither write its storage again
+    // while the engine clears it nor be brought back from memory. The window does not load
+    // it again (see handle_web_process_terminated); the start page follows once all is gone.
+    if (m_webview != nullptr) {
+        webkit_web_view_stop_loading(m_webview);
+        webkit_web_view_terminate_web_process(m_webview);
+    }
+}
+
+void ShellWindow::start_afresh() {
+    if (m_webview != nullptr && m_entry.parsed_url) {
+        webkit_web_view_load_uri(m_webview, m_entry.parsed_url->href().c_str());
+    }
+}
+
+}  // namespace korvalun::shell
