@@ -25,7 +25,8 @@ INSTALLED_FILES = {
     "share/doc/korvalun/copyright",
     "share/doc/korvalun/changelog.Debian.gz",
     "share/man/man1/korvalun.1.gz",
-} | {f"share/icons/hicolor/{n}x{n}/apps/{APP_ID}.png" for n in HICOLOR_SIZES}
+} | {f"share/icons/hicolor/{n}x{n}/apps/{APP_ID}.png" for n in HICOLOR_SIZES} \
+  | {f"share/locale/{lang}/LC_MESSAGES/korvalun.mo" for lang in ("de", "fi")}
 
 SKIP = 77  # ctest's SKIP_RETURN_CODE for these tests
 

@@ -11,6 +11,7 @@
 #include "shell/core/guarded.h"
 #include "shell/platform/opener.h"
 #include "shell/platform/tasks.h"
+#include "support/i18n.h"
 #include "support/log.h"
 
 namespace korvalun::shell {
@@ -24,6 +25,19 @@ std::string base_name(const std::string& path) {
 std::string dir_name(const std::string& path) {
     g_autofree char* dir = g_path_get_dirname(path.c_str());
     return dir;
+}
+
+// Why a download ended without a file, in the user's words.
+std::string download_failure_text(const std::string& name, const GError* error) {
+    if (error != nullptr &&
+        g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) {
+        return i18n::fill(_("The download of “%s” was cancelled. Nothing was saved."), {name});
+    }
+    if (error == nullptr || error->message == nullptr || *error->message == '\0') {
+        return i18n::fill(_("The download of “%s” failed. Nothing was saved."), {name});
+    }
+    return i18n::fill(_("The download of “%s” failed: %s. Nothing was saved."),
+                      {name, error->message});
 }
 
 std::string file_uri(const std::string& path) {
@@ -101,12 +115,12 @@ Result<std::string> download_folder() {
     } else {
         const char* home = g_get_home_dir();
         if (home == nullptr || *home == '\0') {
-            return fail("there is no home folder to save downloads in");
+            return fail(_("there is no home folder to save downloads in"));
         }
         dir = std::string(home) + "/Downloads";
     }
     if (g_mkdir_with_parents(dir.c_str(), 0755) != 0) {
-        return fail("could not create the download folder " + dir);
+        return fail(i18n::fill(_("could not create the download folder %s"), {dir}));
     }
     return dir;
 }
@@ -122,10 +136,10 @@ Downloads::Downloads(WebKitWebView* view, GtkOverlay* overlay)
     gtk_label_set_xalign(GTK_LABEL(text), 0.0F);
     gtk_label_set_selectable(GTK_LABEL(text), TRUE);
     gtk_widget_set_can_focus(text, FALSE);
-    GtkWidget* open = gtk_button_new_with_mnemonic("_Open");
-    GtkWidget* reveal_button = gtk_button_new_with_mnemonic("Show in _folder");
+    GtkWidget* open = gtk_button_new_with_mnemonic(_("_Open"));
+    GtkWidget* reveal_button = gtk_button_new_with_mnemonic(_("Show in _folder"));
     GtkWidget* close = gtk_button_new_from_icon_name("window-close-symbolic", GTK_ICON_SIZE_BUTTON);
-    gtk_widget_set_tooltip_text(close, "Close");
+    gtk_widget_set_tooltip_text(close, _("Close"));
     GtkWidget* bar = add_overlay_bar(overlay, GTK_ALIGN_END, bar_css, "kl-downloads", text,
                                      {open, reveal_button, close});
     g_signal_connect(open, "clicked", G_CALLBACK(open_cb), this);
@@ -201,14 +215,15 @@ bool Downloads::on_decide_destination(WebKitDownload* download, const char* sugg
     auto folder = download_folder();
     if (!folder) {
         mark_failed(download);
-        say("The download could not be saved: " + folder.error().message + ".", false);
+        say(i18n::fill(_("The download could not be saved: %s."), {folder.error().message}), false);
         return false;
     }
     const std::string name = safe_file_name(suggested != nullptr ? suggested : "");
     auto path = create_free_file(*folder, name);
     if (!path) {
         mark_failed(download);
-        say("The download of “" + name + "” could not be saved: " + path.error().message + ".",
+        say(i18n::fill(_("The download of “%s” could not be saved: %s."),
+                       {name, path.error().message}),
             false);
         return false;
     }
@@ -219,7 +234,7 @@ bool Downloads::on_decide_destination(WebKitDownload* download, const char* sugg
     // only over it.
     webkit_download_set_allow_overwrite(download, TRUE);
     webkit_download_set_destination(download, file_uri(*path).c_str());
-    say("Downloading “" + base_name(*path) + "”…", false);
+    say(i18n::fill(_("Downloading “%s”…"), {base_name(*path)}), false);
     return true;
 }
 
@@ -227,7 +242,7 @@ void Downloads::on_failed(WebKitDownload* download, const GError* error) {
     mark_failed(download);
     const Active* active = active_of(download);
     const std::string path = active != nullptr ? active->path : std::string();
-    std::string name = !path.empty() ? base_name(path) : "the file";
+    const std::string name = !path.empty() ? base_name(path) : std::string(_("the file"));
     if (!path.empty()) {
         // What is left is our own partial file, never one of the user's: remove it, so that
         // no broken file looks like a finished one.
@@ -236,14 +251,7 @@ void Downloads::on_failed(WebKitDownload* download, const GError* error) {
             ::unlink(path.c_str());
         }
     }
-    std::string reason = error != nullptr && error->message != nullptr ? error->message : "";
-    if (error != nullptr &&
-        g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) {
-        reason = "it was cancelled";
-    }
-    say("The download of “" + name + "” failed" + (reason.empty() ? "" : ": " + reason) +
-            ". Nothing was saved.",
-        false);
+    say(download_failure_text(name, error), false);
 }
 
 void Downloads::on_finished(WebKitDownload* download) {
@@ -261,7 +269,7 @@ void Downloads::on_finished(WebKitDownload* download) {
         return;  // the engine reports the end of a failed download too
     }
     m_last_path = active.path;
-    say("Saved “" + base_name(m_last_path) + "” in " + dir_name(m_last_path), true);
+    say(i18n::fill(_("Saved “%s” in %s"), {base_name(m_last_path), dir_name(m_last_path)}), true);
 }
 
 Downloads::Active* Downloads::active_of(WebKitDownload* download) {
@@ -288,15 +296,15 @@ void Downloads::dismiss() {
 }
 
 void Downloads::open_file() {
-    on_desktop("open",
+    on_desktop(N_("Could not open “%s”: %s"),
                [](const std::string& path) { return open_with_default_app(file_uri(path)); });
 }
 
 void Downloads::show_in_folder() {
-    on_desktop("show the folder of", reveal);
+    on_desktop(N_("Could not show the folder of “%s”: %s"), reveal);
 }
 
-void Downloads::on_desktop(const char* verb, Result<void> (*action)(const std::string& path)) {
+void Downloads::on_desktop(const char* failure, Result<void> (*action)(const std::string& path)) {
     if (m_last_path.empty()) {
         return;
     }
@@ -304,21 +312,19 @@ void Downloads::on_desktop(const char* verb, Result<void> (*action)(const std::s
     std::weak_ptr<bool> alive = m_alive;
     // The desktop may take a while to start an application: never on the interface thread,
     // and never behind the page's own work.
-    const bool queued = tasks::spawn_launch([this, path, alive, verb, action] {
+    const bool queued = tasks::spawn_launch([this, path, alive, failure, action] {
         auto done = action(path);
         if (!done) {
             const std::string why = done.error().message;
-            tasks::post_to_main([this, path, why, alive, verb] {
+            tasks::post_to_main([this, path, why, alive, failure] {
                 if (auto a = alive.lock(); a && *a) {
-                    say(std::string("Could not ") + verb + " “" + base_name(path) + "”: " + why,
-                        true);
+                    say(i18n::fill(_(failure), {base_name(path), why}), true);
                 }
             });
         }
     });
     if (!queued) {
-        say(std::string("Could not ") + verb + " “" + base_name(path) + "”: KorvaLUN is closing",
-            true);
+        say(i18n::fill(_(failure), {base_name(path), _("KorvaLUN is closing")}), true);
     }
 }
 

@@ -49,7 +49,8 @@ class Downloads {
     void mark_failed(WebKitDownload* download);
     void say(const std::string& text, bool with_file_actions);
     // Runs action on the last saved file on the blocking pool; a failure shows in the bar.
-    void on_desktop(const char* verb, Result<void> (*action)(const std::string& path));
+    // `failure`: the untranslated text that says it did not work, with the file's name and why.
+    void on_desktop(const char* failure, Result<void> (*action)(const std::string& path));
 
     WebKitWebView* m_view;        // weak
     WebKitWebContext* m_context;  // weak

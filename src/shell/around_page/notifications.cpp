@@ -1,5 +1,6 @@
 #include "shell/around_page/notifications.h"
 
+#include "support/i18n.h"
 #include "support/log.h"
 
 namespace korvalun::shell {
@@ -100,7 +101,7 @@ void Notifications::show(WebKitNotification* notification) {
     GVariantBuilder actions;
     g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
     g_variant_builder_add(&actions, "s", "default");
-    g_variant_builder_add(&actions, "s", "Open");
+    g_variant_builder_add(&actions, "s", _("Open"));
     GVariantBuilder hints;
     g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
     const char* id = g_application_get_application_id(G_APPLICATION(m_app));

@@ -3,6 +3,7 @@
 #include "shell/core/origin.h"
 #include "shell/core/permission_policy.h"
 #include "shell/platform/state_file.h"
+#include "support/i18n.h"
 #include "support/log.h"
 
 namespace korvalun::shell {
@@ -146,14 +147,15 @@ void Permissions::handle_request(WebKitPermissionRequest* request) {
 void Permissions::ask(WebKitPermissionRequest* request, Feature feature) {
     GtkWidget* dialog = gtk_message_dialog_new(
         m_window, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-        GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "Allow %s to %s?", m_host.c_str(),
-        std::string(feature_question(feature)).c_str());
+        GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", feature_question(feature, m_host).c_str());
     gtk_message_dialog_format_secondary_text(
-        GTK_MESSAGE_DIALOG(dialog),
-        "KorvaLUN remembers your answer for %s. Deleting KorvaLUN's data folder forgets it.",
-        m_host.c_str());
-    gtk_window_set_title(GTK_WINDOW(dialog), "Permission request");
-    gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Deny", GTK_RESPONSE_REJECT, "_Allow",
+        GTK_MESSAGE_DIALOG(dialog), "%s",
+        i18n::fill(_("KorvaLUN remembers your answer for %s. Deleting KorvaLUN's data folder "
+                     "forgets it."),
+                   {m_host})
+            .c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), _("Permission request"));
+    gtk_dialog_add_buttons(GTK_DIALOG(dialog), _("_Deny"), GTK_RESPONSE_REJECT, _("_Allow"),
                            GTK_RESPONSE_ACCEPT, nullptr);
     // Nothing is allowed by a key pressed without looking.
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "support/i18n.h"
+
 namespace korvalun::shell {
 namespace {
 
@@ -113,10 +115,11 @@ Result<std::string> create_free_file(const std::string& dir, std::string_view na
             return path;
         }
         if (errno != EEXIST) {
-            return fail("could not create a file in " + dir + ": " + std::strerror(errno));
+            return fail(
+                i18n::fill(_("could not create a file in %s: %s"), {dir, std::strerror(errno)}));
         }
     }
-    return fail("no free file name left in " + dir);
+    return fail(i18n::fill(_("no free file name left in %s"), {dir}));
 }
 
 }  // namespace korvalun::shell
