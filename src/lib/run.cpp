@@ -8,9 +8,11 @@
 #include <cstring>
 #include <optional>
 
+#include "config/build_config.h"
 #include "config/config.h"
 #include "lib/setup.h"
 #include "storage_info/storage_info.h"
+#include "support/i18n.h"
 
 namespace korvalun {
 namespace {
@@ -73,6 +75,9 @@ shell::Context build_context_on_thread(const std::function<Result<shell::Context
 
 void run_with(StartUp steps) {
     g_set_application_name("KorvaLUN");
+    // The user's language for the program's own texts, and the locale's way of writing
+    // numbers, before anything is shown.
+    i18n::start(KORVALUN_LOCALE_DIR);
     shell::AppDescription description;
     description.commands.push_back(storage_info::command());
     description.setup = std::move(steps.setup);

@@ -26,7 +26,8 @@ INSTALLED_FILES = {
     "share/doc/korvalun/changelog.Debian.gz",
     "share/man/man1/korvalun.1.gz",
     "etc/pam.d/korvalun",
-} | {f"share/icons/hicolor/{n}x{n}/apps/{APP_ID}.png" for n in HICOLOR_SIZES}
+} | {f"share/icons/hicolor/{n}x{n}/apps/{APP_ID}.png" for n in HICOLOR_SIZES} \
+  | {f"share/locale/{lang}/LC_MESSAGES/korvalun.mo" for lang in ("de", "fi")}
 
 # The unlock's PAM service: under the prefix of an installation elsewhere, but the package puts
 # it where PAM reads it, in /etc/pam.d, whatever the prefix.

@@ -526,11 +526,14 @@ def pixels(path, x, y, width, height):
 def program_env(base, display, bus, homes):
     """The environment for the program: the given display and bus, and the XDG homes of a
     dict {"HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}."""
+    # The language is the tests' to choose: the program speaks English (C.UTF-8) unless a
+    # test gives it another locale, whatever the session running the tests uses.
     env = {k: v for k, v in base.items()
-           if not k.startswith(("XDG_", "DBUS_", "WAYLAND_", "GDK_", "GTK_", "WEBKIT_"))}
+           if not k.startswith(("XDG_", "DBUS_", "WAYLAND_", "GDK_", "GTK_", "WEBKIT_", "LC_"))
+           and k != "LANGUAGE"}
     env.update({k: str(v) for k, v in homes.items()})
     env.update({"GDK_BACKEND": "x11", "NO_AT_BRIDGE": "1", "GTK_A11Y": "none",
-                "LANG": base.get("LANG", "C.UTF-8")})
+                "LANG": "C.UTF-8"})
     if display:
         env["DISPLAY"] = display
     else:

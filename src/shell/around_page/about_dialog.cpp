@@ -1,6 +1,7 @@
 #include "shell/around_page/about_dialog.h"
 
 #include "shell/core/guarded.h"
+#include "support/i18n.h"
 
 namespace korvalun::shell {
 namespace {
@@ -25,11 +26,13 @@ void on_destroy(GtkWidget* /*dialog*/, gpointer self) noexcept {
 
 std::string folders_text(const StorageFigures* figures, const std::string& failure) {
     if (figures == nullptr) {
-        return failure.empty() ? "Measuring the data folders…"
-                               : "The data folders could not be measured: " + failure;
+        return failure.empty()
+                   ? std::string(_("Measuring the data folders…"))
+                   : i18n::fill(_("The data folders could not be measured: %s"), {failure});
     }
-    return "Data: " + figures->data_dir + "\n" + size_text(figures->data_bytes) +
-           "\n\nCache: " + figures->cache_dir + "\n" + size_text(figures->cache_bytes);
+    return i18n::fill(_("Data: %s"), {figures->data_dir}) + "\n" + size_text(figures->data_bytes) +
+           "\n\n" + i18n::fill(_("Cache: %s"), {figures->cache_dir}) + "\n" +
+           size_text(figures->cache_bytes);
 }
 
 AboutDialog::AboutDialog(GtkWindow* parent, AboutFacts facts)

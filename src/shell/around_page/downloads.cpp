@@ -13,6 +13,7 @@
 #include "shell/core/guarded.h"
 #include "shell/core/load_failure.h"
 #include "shell/platform/tasks.h"
+#include "support/i18n.h"
 #include "support/log.h"
 
 namespace korvalun::shell {

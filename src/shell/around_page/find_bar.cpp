@@ -1,6 +1,7 @@
 #include "shell/around_page/find_bar.h"
 
 #include "shell/core/match_count.h"
+#include "support/i18n.h"
 
 namespace korvalun::shell {
 namespace {
@@ -81,16 +82,16 @@ void FindBar::build() {
     m_bar = GTK_SEARCH_BAR(gtk_search_bar_new());
     m_entry = GTK_ENTRY(gtk_search_entry_new());
     gtk_entry_set_width_chars(m_entry, 30);
-    gtk_entry_set_placeholder_text(m_entry, "Find in page");
-    name_for_readers(GTK_WIDGET(m_entry), "Find in page");
+    gtk_entry_set_placeholder_text(m_entry, _("Find in page"));
+    name_for_readers(GTK_WIDGET(m_entry), _("Find in page"));
     m_count = GTK_LABEL(gtk_label_new(""));
     // The bar's own close button has no name a screen reader could say, and the toolkit
     // gives no way to it: this one has.
     m_close =
         GTK_BUTTON(gtk_button_new_from_icon_name("window-close-symbolic", GTK_ICON_SIZE_MENU));
     gtk_button_set_relief(m_close, GTK_RELIEF_NONE);
-    gtk_widget_set_tooltip_text(GTK_WIDGET(m_close), "Close the find bar (Escape)");
-    name_for_readers(GTK_WIDGET(m_close), "Close find bar");
+    gtk_widget_set_tooltip_text(GTK_WIDGET(m_close), _("Close the find bar (Escape)"));
+    name_for_readers(GTK_WIDGET(m_close), _("Close find bar"));
     GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
     gtk_box_pack_start(GTK_BOX(row), GTK_WIDGET(m_entry), FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(row), GTK_WIDGET(m_count), FALSE, FALSE, 0);

@@ -6,6 +6,7 @@
 #include "shell/around_page/widget_style.h"
 #include "shell/core/guarded.h"
 #include "shell/core/load_failure.h"
+#include "support/i18n.h"
 
 namespace korvalun::shell {
 namespace {
@@ -95,7 +96,7 @@ bool FullScreen::on_enter_request() {
     m_page_full = true;
     // A page full screen can draw anything, a password dialog of the desktop's look among
     // them: the user is told whose page this is and the way out.
-    const std::string text = host + " is now full screen \u2014 press Escape to leave";
+    const std::string text = i18n::fill(_("%s is now full screen — press Escape to leave"), {host});
     show_notice(text.c_str());
     g_printerr("KorvaLUN: %s is now full screen\n", host.c_str());
     return false;  // the engine makes the window full screen
@@ -122,7 +123,7 @@ void FullScreen::toggle() {
         gtk_window_unfullscreen(m_window);
     } else {
         gtk_window_fullscreen(m_window);
-        show_notice("Full screen \u2014 press F11 to leave");
+        show_notice(_("Full screen — press F11 to leave"));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "shell/around_page/widget_style.h"
 
 #include "shell/core/guarded.h"
+#include "support/i18n.h"
 
 namespace korvalun::shell {
 namespace {
@@ -65,12 +66,12 @@ void HangBar::build() {
     if (m_bar != nullptr) {
         return;
     }
-    GtkWidget* text = gtk_label_new("The page is not responding.");
+    GtkWidget* text = gtk_label_new(_("The page is not responding."));
     gtk_label_set_xalign(GTK_LABEL(text), 0.0F);
     gtk_label_set_ellipsize(GTK_LABEL(text), PANGO_ELLIPSIZE_END);
     gtk_widget_set_margin_start(text, 8);
-    GtkWidget* wait = gtk_button_new_with_mnemonic("_Wait");
-    GtkWidget* reload = gtk_button_new_with_mnemonic("_Reload");
+    GtkWidget* wait = gtk_button_new_with_mnemonic(_("_Wait"));
+    GtkWidget* reload = gtk_button_new_with_mnemonic(_("_Reload"));
     GtkWidget* bar =
         add_overlay_bar(m_overlay, GTK_ALIGN_START, bar_css, "kl-hang", text, {wait, reload});
     g_signal_connect(wait, "clicked", G_CALLBACK(wait_cb), this);

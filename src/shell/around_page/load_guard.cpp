@@ -9,6 +9,7 @@
 #include "shell/around_page/server_probe.h"
 #include "shell/core/guarded.h"
 #include "shell/core/origin.h"
+#include "support/i18n.h"
 #include "support/log.h"
 
 namespace korvalun::shell {
@@ -153,7 +154,7 @@ LoadGuard::LoadGuard(WebKitWebView* view, GtkOverlay* overlay, url::Url home)
     gtk_overlay_set_overlay_pass_through(overlay, progress, TRUE);
     m_progress = GTK_PROGRESS_BAR(progress);
     // Screen readers name it; it has no text of its own.
-    atk_object_set_name(gtk_widget_get_accessible(progress), "Page loading");
+    atk_object_set_name(gtk_widget_get_accessible(progress), _("Page loading"));
     g_signal_connect_after(progress, "realize", G_CALLBACK(give_own_window), nullptr);
 
     g_signal_connect(m_view, "notify::estimated-load-progress", G_CALLBACK(progress_cb), this);
@@ -183,7 +184,7 @@ void LoadGuard::build_page() {
         gtk_label_set_selectable(GTK_LABEL(label), FALSE);
         gtk_box_pack_start(GTK_BOX(column), label, FALSE, FALSE, 0);
     }
-    GtkWidget* button = gtk_button_new_with_mnemonic("_Try again");
+    GtkWidget* button = gtk_button_new_with_mnemonic(_("_Try again"));
     gtk_widget_set_halign(button, GTK_ALIGN_CENTER);
     gtk_box_pack_start(GTK_BOX(column), button, FALSE, FALSE, 8);
     gtk_container_add(GTK_CONTAINER(page), column);

@@ -1,17 +1,17 @@
 #include "shell/around_page/permission_dialog.h"
 
 #include "shell/around_page/page_dialog.h"
+#include "support/i18n.h"
 
 namespace korvalun::shell {
 namespace {
 
-// What the dialog says, in one place.
-constexpr const char* text_title = "Permission request";
-constexpr const char* text_question = "Allow %s to %s?";
+// What the dialog says, in one place (the question itself comes with its feature).
+constexpr const char* text_title = N_("Permission request");
 constexpr const char* text_kept =
-    "KorvaLUN remembers your answer for %s. Deleting KorvaLUN's data folder forgets it.";
-constexpr const char* text_deny = "_Deny";
-constexpr const char* text_allow = "_Allow";
+    N_("KorvaLUN remembers your answer for %s. Deleting KorvaLUN's data folder forgets it.");
+constexpr const char* text_deny = N_("_Deny");
+constexpr const char* text_allow = N_("_Allow");
 
 PermissionDialog* self_of(gpointer data) {
     return static_cast<PermissionDialog*>(data);
@@ -48,15 +48,16 @@ void set_buttons_sensitive(GtkWidget* dialog, bool sensitive) {
 PermissionDialog::PermissionDialog(GtkWindow* parent, const std::string& host, Feature feature,
                                    Done done)
     : m_dialog(gtk_message_dialog_new(parent, GtkDialogFlags{}, GTK_MESSAGE_QUESTION,
-                                      GTK_BUTTONS_NONE, text_question, host.c_str(),
-                                      std::string(feature_question(feature)).c_str())),
+                                      GTK_BUTTONS_NONE, "%s",
+                                      feature_question(feature, host).c_str())),
       m_done(std::move(done)) {
     // Our own reference: the dialog is destroyed and released here, and only here (it goes
     // before the window does, with whatever owns this).
     g_object_ref(m_dialog);
-    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(m_dialog), text_kept, host.c_str());
-    gtk_window_set_title(GTK_WINDOW(m_dialog), text_title);
-    gtk_dialog_add_buttons(GTK_DIALOG(m_dialog), text_deny, GTK_RESPONSE_REJECT, text_allow,
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(m_dialog), "%s",
+                                             i18n::fill(_(text_kept), {host}).c_str());
+    gtk_window_set_title(GTK_WINDOW(m_dialog), _(text_title));
+    gtk_dialog_add_buttons(GTK_DIALOG(m_dialog), _(text_deny), GTK_RESPONSE_REJECT, _(text_allow),
                            GTK_RESPONSE_ACCEPT, nullptr);
     // Nothing is allowed by a key pressed without looking.
     gtk_dialog_set_default_response(GTK_DIALOG(m_dialog), GTK_RESPONSE_REJECT);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "shell/core/guarded.h"
+#include "support/i18n.h"
 
 namespace korvalun::shell {
 namespace {
@@ -36,7 +37,9 @@ std::string zoom_text(double level) {
     if (!std::isfinite(level) || level <= 0) {
         level = 1.0;
     }
-    return std::to_string(static_cast<long>(std::lround(level * 100))) + "%";
+    // TRANSLATORS: the zoom level in the menu, as "150%"; some languages put a space before
+    // the sign.
+    return i18n::fill(_("%s%%"), {std::to_string(static_cast<long>(std::lround(level * 100)))});
 }
 
 PrimaryMenu::PrimaryMenu(GtkApplication* app, GtkWindow* window, GtkOverlay* overlay,
@@ -47,10 +50,10 @@ PrimaryMenu::PrimaryMenu(GtkApplication* app, GtkWindow* window, GtkOverlay* ove
       m_zoom(GObjectPtr<GMenu>::adopt(g_menu_new())),
       m_window_section(GObjectPtr<GMenu>::adopt(g_menu_new())) {
     // Zoom out, the level (which resets it) and zoom in, side by side.
-    g_autoptr(GMenuItem) out = zoom_item("Zoom Out", "win.zoom-out", "zoom-out-symbolic");
+    g_autoptr(GMenuItem) out = zoom_item(_("Zoom Out"), "win.zoom-out", "zoom-out-symbolic");
     g_autoptr(GMenuItem) level = zoom_item(zoom_text(webkit_web_view_get_zoom_level(view)).c_str(),
                                            "win.zoom-reset", nullptr);
-    g_autoptr(GMenuItem) in = zoom_item("Zoom In", "win.zoom-in", "zoom-in-symbolic");
+    g_autoptr(GMenuItem) in = zoom_item(_("Zoom In"), "win.zoom-in", "zoom-in-symbolic");
     g_menu_append_item(m_zoom.get(), out);
     g_menu_append_item(m_zoom.get(), level);
     g_menu_append_item(m_zoom.get(), in);
@@ -60,13 +63,13 @@ PrimaryMenu::PrimaryMenu(GtkApplication* app, GtkWindow* window, GtkOverlay* ove
     g_menu_append_item(m_menu.get(), zoom_section);
 
     g_autoptr(GMenu) page = g_menu_new();
-    g_menu_append(page, "Print…", "win.print");
-    g_menu_append(page, "Find…", "win.find");
-    g_menu_append(page, "Reload", "win.reload");
+    g_menu_append(page, _("Print…"), "win.print");
+    g_menu_append(page, _("Find…"), "win.find");
+    g_menu_append(page, _("Reload"), "win.reload");
     g_menu_append_section(m_menu.get(), nullptr, G_MENU_MODEL(page));
     g_menu_append_section(m_menu.get(), nullptr, G_MENU_MODEL(m_window_section.get()));
     g_autoptr(GMenu) about = g_menu_new();
-    g_menu_append(about, "About KorvaLUN", "app.about");
+    g_menu_append(about, _("About KorvaLUN"), "app.about");
     g_menu_append_section(m_menu.get(), nullptr, G_MENU_MODEL(about));
 
     // A small round button in the page's top right corner, the window's own title bar left
@@ -76,7 +79,7 @@ PrimaryMenu::PrimaryMenu(GtkApplication* app, GtkWindow* window, GtkOverlay* ove
     gtk_menu_button_set_use_popover(GTK_MENU_BUTTON(m_button), TRUE);
     gtk_button_set_image(GTK_BUTTON(m_button),
                          gtk_image_new_from_icon_name("open-menu-symbolic", GTK_ICON_SIZE_MENU));
-    gtk_widget_set_tooltip_text(m_button, "Main Menu (F10)");
+    gtk_widget_set_tooltip_text(m_button, _("Main Menu (F10)"));
     gtk_widget_set_focus_on_click(m_button, FALSE);
     gtk_widget_set_halign(m_button, GTK_ALIGN_END);
     gtk_widget_set_valign(m_button, GTK_ALIGN_START);

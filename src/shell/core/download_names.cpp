@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "support/i18n.h"
+
 namespace korvalun::shell {
 namespace {
 

@@ -1,5 +1,7 @@
 #include "shell/core/load_failure.h"
 
+#include "support/i18n.h"
+
 namespace korvalun::shell {
 namespace {
 
@@ -11,53 +13,53 @@ struct Wording {
 Wording wording(FailureKind kind) {
     switch (kind) {
         case FailureKind::offline:
-            return {"No network connection",
-                    "KorvaLUN could not reach %s because this computer is not connected to a "
-                    "network. Check the Wi-Fi or the network cable."};
+            return {N_("No network connection"),
+                    N_("KorvaLUN could not reach %s because this computer is not connected to a "
+                       "network. Check the Wi-Fi or the network cable.")};
         case FailureKind::name_not_found:
-            return {"Cannot find %s",
-                    "The address %s could not be looked up. The network may be down, or it may "
-                    "want you to sign in first, as many public and venue networks do: open a "
-                    "web browser to sign in."};
+            return {N_("Cannot find %s"),
+                    N_("The address %s could not be looked up. The network may be down, or it may "
+                       "want you to sign in first, as many public and venue networks do: open a "
+                       "web browser to sign in.")};
         case FailureKind::refused:
-            return {"%s is not answering",
-                    "The server %s refused the connection. It may be down or restarting. Your "
-                    "data on this computer is safe."};
+            return {N_("%s is not answering"),
+                    N_("The server %s refused the connection. It may be down or restarting. Your "
+                       "data on this computer is safe.")};
         case FailureKind::reset:
-            return {"The connection to %s was lost",
-                    "The connection to %s broke off before the page arrived. The network may be "
-                    "unstable."};
+            return {N_("The connection to %s was lost"),
+                    N_("The connection to %s broke off before the page arrived. The network may be "
+                       "unstable.")};
         case FailureKind::proxy:
-            return {"The proxy server is not working",
-                    "KorvaLUN could not reach %s through the proxy server set on this computer. "
-                    "Check the proxy settings, or ask whoever runs this network."};
+            return {N_("The proxy server is not working"),
+                    N_("KorvaLUN could not reach %s through the proxy server set on this computer. "
+                       "Check the proxy settings, or ask whoever runs this network.")};
         case FailureKind::timed_out:
-            return {"%s is taking too long",
-                    "The server %s did not answer within 30 seconds. It may be very busy, or "
-                    "the network may be very slow."};
+            return {N_("%s is taking too long"),
+                    N_("The server %s did not answer within 30 seconds. It may be very busy, or "
+                       "the network may be very slow.")};
         case FailureKind::server_error:
-            return {"%s is having a problem",
-                    "The server %s answered with an error and no page. This is usually brief."};
+            return {N_("%s is having a problem"),
+                    N_("The server %s answered with an error and no page. This is usually brief.")};
         case FailureKind::unreadable:
-            return {"The answer from %s could not be read",
-                    "What %s sent back was not a page KorvaLUN could show. The server or "
-                    "something on the network between may be faulty."};
+            return {N_("The answer from %s could not be read"),
+                    N_("What %s sent back was not a page KorvaLUN could show. The server or "
+                       "something on the network between may be faulty.")};
         case FailureKind::certificate:
-            return {"The connection to %s is not secure",
-                    "The certificate that %s presented could not be verified, so KorvaLUN did "
-                    "not open the page. This happens when the computer's date and time are "
-                    "wrong, or when the network you are on (a venue, hotel or workplace Wi-Fi) "
-                    "intercepts secure connections. Check the clock, try another network, then "
-                    "press Try again."};
+            return {N_("The connection to %s is not secure"),
+                    N_("The certificate that %s presented could not be verified, so KorvaLUN did "
+                       "not open the page. This happens when the computer's date and time are "
+                       "wrong, or when the network you are on (a venue, hotel or workplace Wi-Fi) "
+                       "intercepts secure connections. Check the clock, try another network, then "
+                       "press Try again.")};
         case FailureKind::process_gone:
-            return {"The page stopped working",
-                    "The page from %s stopped unexpectedly twice in a row. Press Try again to "
-                    "load it once more."};
+            return {N_("The page stopped working"),
+                    N_("The page from %s stopped unexpectedly twice in a row. Press Try again to "
+                       "load it once more.")};
         case FailureKind::other:
             break;
     }
-    return {"The page could not be loaded",
-            "KorvaLUN could not load the page from %s. Check the network connection."};
+    return {N_("The page could not be loaded"),
+            N_("KorvaLUN could not load the page from %s. Check the network connection.")};
 }
 
 // What the form page says, kept together here. The first paragraph of the failure's own
@@ -140,7 +142,7 @@ bool retries_by_itself(FailureKind kind) {
 
 FailureText failure_text(FailureKind kind, std::string_view host, bool will_retry) {
     const Wording words = wording(kind);
-    FailureText text{fill(words.heading, host), fill(words.body, host)};
+    FailureText text{i18n::fill(_(words.heading), {host}), i18n::fill(_(words.body), {host})};
     if (will_retry) {
         text.body += "\n\n" + retry_note({kind, false, 0});
     }
@@ -149,18 +151,28 @@ FailureText failure_text(FailureKind kind, std::string_view host, bool will_retr
 
 std::string retry_note(const RetryCountdown& countdown) {
     if (!countdown.network_up) {
-        return "KorvaLUN will try again by itself as soon as the network is back, or you can "
-               "try again now.";
+        return _(
+            "KorvaLUN will try again by itself as soon as the network is back, or you can "
+            "try again now.");
     }
     // An error answer or one that could not be read came from a server that was reached.
     const bool reached =
         countdown.kind == FailureKind::server_error || countdown.kind == FailureKind::unreadable;
-    std::string note = reached ? "" : "The network is up, but the server could not be reached. ";
-    if (countdown.seconds_left == 0) {
-        return note + "KorvaLUN is trying again now.";
+    // The two sentences are translated apart: each stands on its own.
+    std::string note = reached ? "" : _("The network is up, but the server could not be reached.");
+    if (!note.empty()) {
+        note += ' ';
     }
-    note += "KorvaLUN will try again by itself in " + std::to_string(countdown.seconds_left) +
-            (countdown.seconds_left == 1 ? " second" : " seconds") + ", or you can try again now.";
+    if (countdown.seconds_left == 0) {
+        return note + _("KorvaLUN is trying again now.");
+    }
+    const unsigned left = countdown.seconds_left;
+    note += i18n::fill(P_("KorvaLUN will try again by itself in %s second, or you can try again "
+                          "now.",
+                          "KorvaLUN will try again by itself in %s seconds, or you can try again "
+                          "now.",
+                          left),
+                       {i18n::number(left)});
     return note;
 }
 

@@ -1,30 +1,17 @@
 #include "shell/core/match_count.h"
 
+#include "support/i18n.h"
+
 namespace korvalun::shell {
-namespace {
-
-// Thousands apart with commas, as the rest of the program's English texts write numbers.
-std::string grouped(unsigned number) {
-    std::string digits = std::to_string(number);
-    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) {
-        digits.insert(static_cast<std::size_t>(at), 1, ',');
-    }
-    return digits;
-}
-
-}  // namespace
 
 std::string match_count_text(unsigned matches) {
     if (matches == 0) {
-        return "No matches";
-    }
-    if (matches == 1) {
-        return "1 match";
+        return _("No matches");
     }
     if (matches > max_counted_matches) {
-        return "More than " + grouped(max_counted_matches) + " matches";
+        return i18n::fill(_("More than %s matches"), {i18n::number(max_counted_matches)});
     }
-    return grouped(matches) + " matches";
+    return i18n::fill(P_("%s match", "%s matches", matches), {i18n::number(matches)});
 }
 
 }  // namespace korvalun::shell

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/i18n.h"
+
 namespace korvalun::shell {
 
 std::string_view feature_name(Feature feature) {
@@ -24,22 +26,30 @@ std::string_view feature_name(Feature feature) {
     return "unknown";
 }
 
-std::string_view feature_question(Feature feature) {
+std::string feature_question(Feature feature, std::string_view host) {
+    // Whole questions, not a phrase put into one: languages build them differently.
+    const char* question = N_("Allow %s to use a feature of this computer?");
     switch (feature) {
         case Feature::notifications:
-            return "show notifications";
+            question = N_("Allow %s to show notifications?");
+            break;
         case Feature::geolocation:
-            return "know your location";
+            question = N_("Allow %s to know your location?");
+            break;
         case Feature::camera:
-            return "use your camera";
+            question = N_("Allow %s to use your camera?");
+            break;
         case Feature::microphone:
-            return "use your microphone";
+            question = N_("Allow %s to use your microphone?");
+            break;
         case Feature::camera_and_microphone:
-            return "use your camera and microphone";
+            question = N_("Allow %s to use your camera and microphone?");
+            break;
         case Feature::clipboard_read:
-            return "read what you copied to the clipboard";
+            question = N_("Allow %s to read what you copied to the clipboard?");
+            break;
     }
-    return "use a feature of this computer";
+    return i18n::fill(_(question), {host});
 }
 
 std::optional<Feature> feature_named(std::string_view name) {

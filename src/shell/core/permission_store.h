@@ -28,8 +28,8 @@ enum class Answer { granted, denied };
 
 // The name of the feature in the file and in the standard permission interfaces.
 [[nodiscard]] std::string_view feature_name(Feature feature);
-// What the dialog asks: "show notifications", "know your location", ...
-[[nodiscard]] std::string_view feature_question(Feature feature);
+// What the dialog asks, in the user's language: "Allow host to show notifications?", ...
+[[nodiscard]] std::string feature_question(Feature feature, std::string_view host);
 // The feature one answer in the file (or one query of the standard interfaces) names:
 // every feature but camera_and_microphone, which is kept as its two parts.
 [[nodiscard]] std::optional<Feature> feature_named(std::string_view name);

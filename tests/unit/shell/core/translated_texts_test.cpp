@@ -1,0 +1,78 @@
+// The core's texts in the user's language, from this build's catalogues: the translation of
+// the right plural form, and numbers written as the locale writes them.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include "shell/core/load_failure.h"
+#include "shell/core/match_count.h"
+#include "support/i18n.h"
+
+namespace {
+
+using korvalun::shell::FailureKind;
+
+class TranslatedTexts : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        unsetenv("LC_ALL");
+        std::setlocale(LC_ALL, "C");
+    }
+    // What the program does at start, in a session of that locale.
+    static void session(const char* locale) {
+        setenv("LC_ALL", locale, 1);
+        korvalun::i18n::start(KORVALUN_TEST_LOCALE_DIR);
+        ASSERT_STREQ(std::setlocale(LC_ALL, nullptr), locale)
+            << locale << " is not installed (scripts/install-deps brings it)";
+    }
+};
+
+TEST_F(TranslatedTexts, MatchCountsAndTheRetryCountdownFollowTheLanguageAndItsNumbers) {
+    const unsigned stopped_counting = std::numeric_limits<unsigned>::max();
+    struct Case {
+        const char* locale;
+        unsigned matches;
+        const char* count;
+        unsigned seconds;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"de_DE.UTF-8", stopped_counting, "Mehr als 1.000 Treffer", 1,
+         "KorvaLUN versucht es in 1 Sekunde von selbst erneut, oder Sie versuchen es gleich "
+         "jetzt."},
+        {"de_DE.UTF-8", 1000, "1.000 Treffer", 8,
+         "KorvaLUN versucht es in 8 Sekunden von selbst erneut, oder Sie versuchen es gleich "
+         "jetzt."},
+        {"fi_FI.UTF-8", stopped_counting, "Yli 1\u202f000 osumaa", 1,
+         "KorvaLUN yrittää itse uudelleen 1 sekunnin kuluttua, tai voit yrittää uudelleen nyt."},
+        {"fi_FI.UTF-8", 1, "1 osuma", 60,
+         "KorvaLUN yrittää itse uudelleen 60 sekunnin kuluttua, tai voit yrittää uudelleen nyt."},
+        {"fi_FI.UTF-8", 2, "2 osumaa", 0, "KorvaLUN yrittää nyt uudelleen."},
+        // A language without a catalogue reads the texts as they are written.
+        {"en_US.UTF-8", 1000, "1,000 matches", 1,
+         "KorvaLUN will try again by itself in 1 second, or you can try again now."},
+    };
+    for (const Case& c : cases) {
+        session(c.locale);
+        EXPECT_EQ(korvalun::shell::match_count_text(c.matches), c.count) << c.locale;
+        // A server error: the note has no sentence about the network.
+        EXPECT_EQ(korvalun::shell::retry_note({FailureKind::server_error, true, c.seconds}), c.note)
+            << c.locale;
+    }
+}
+
+TEST_F(TranslatedTexts, TheFailurePageNamesTheHostInTheTranslatedSentence) {
+    session("de_DE.UTF-8");
+    const auto text = korvalun::shell::failure_text(FailureKind::refused, "a.example:8443", true);
+    EXPECT_EQ(text.heading, "a.example:8443 antwortet nicht");
+    EXPECT_EQ(text.body,
+              "Der Server a.example:8443 hat die Verbindung abgelehnt. Vielleicht ist er "
+              "ausgefallen oder startet gerade neu. Ihre Daten auf diesem Computer sind "
+              "sicher.\n\nKorvaLUN versucht es von selbst erneut, sobald das Netzwerk wieder da "
+              "ist, oder Sie versuchen es gleich jetzt.");
+}
+
+}  // namespace
