@@ -17,6 +17,9 @@ SCREENSHOTS = pathlib.Path(os.environ.get(
 # The attachments the page reaches for by itself, by the way it does so.
 AUTOMATIC = ["frame", "navigation", "refresh"]
 HELD = "a download waits until the user allows it"
+REFUSED = "a download was refused"
+# How many downloads the page's flood starts; each one is either held or refused at once.
+FLOOD = 100
 
 CONSENT_PAGE = """<!doctype html>
 <html><head><meta charset="utf-8"><title>Download consent</title>
@@ -59,14 +62,14 @@ window.addEventListener("load", function () {
     let n = 0;
     const flood = setInterval(function () {
       save("flood-" + n + ".txt", "unasked");
-      if (++n === 100) {
+      if (++n === %d) {
         clearInterval(flood);
         standin.report("flooded", n);
       }
     }, 10);
   }, 3000);
 });
-</script></body></html>"""
+</script></body></html>""" % FLOOD
 
 
 class DownloadConsentTest(unittest.TestCase):
@@ -85,13 +88,20 @@ class DownloadConsentTest(unittest.TestCase):
             def held():
                 return app.stderr().count(HELD)
 
+            def refused():
+                return app.stderr().count(REFUSED)
+
             app = desk.launch(PAGE)
             wid = app.window()
             place = desk.report("layout")
             desk.report("flooded")
+            # The flood's downloads reach the program after the page's report of them: the bar
+            # is answered only once the program has dealt with as many downloads as the flood
+            # starts, so that none comes in after Cancel (or after the press below, and takes
+            # that press as its own).
             try:
-                harness.wait_until(lambda: "a download was refused" in app.stderr()
-                                   or len(saved()) >= 50, 30, what="the flood handled")
+                harness.wait_until(lambda: held() + refused() >= FLOOD or len(saved()) >= 50,
+                                   30, what="the flood handled")
             except harness.Failure:
                 pass
             with self.subTest("nothing saved without the user's act"):
@@ -99,11 +109,13 @@ class DownloadConsentTest(unittest.TestCase):
             SCREENSHOTS.mkdir(parents=True, exist_ok=True)
             desk.screenshot(wid, SCREENSHOTS / "download-consent-bar.png")
 
+            # Those beyond what may wait were refused at once; Cancel refuses each waiting one.
+            # The page is clicked only after that: a button activated by its key holds the
+            # keyboard for a moment before it acts, and GTK drops the clicks elsewhere meanwhile.
+            waiting, refused_before = held(), refused()
             desk.key(wid, "alt+c")  # Cancel in the bar: the waiting downloads go
-            # Each waiting download is refused once; those beyond what may wait were
-            # refused at once.
-            harness.wait_until(lambda: app.stderr().count("a download was refused") >= held(),
-                               30, what="every waiting download refused")
+            harness.wait_until(lambda: refused() >= refused_before + waiting, 30,
+                               what="every waiting download refused")
             with self.subTest("Cancel leaves nothing under any name"):
                 self.assertEqual(saved(), [])
 
