@@ -9,6 +9,7 @@ import time
 import unittest
 
 import harness
+from desktop import x_tool
 
 PAGE = "/korvalun/e2e/about.html"
 

@@ -6,6 +6,7 @@ answers, zoom, window state, the cache folder) are gone and the window's state i
 back at close, while a file in the download folder is untouched."""
 
 import os
+import time
 import unittest
 
 import harness
@@ -116,7 +117,9 @@ class ForgetDeviceTest(unittest.TestCase):
             fresh = desk.report("fresh")
             self.assertEqual((fresh["cookie"], fresh["diary"], fresh["databases"]), ("", None, []))
             desk.click(wid, 150, 40)
-            desk.keys(desk.wait_window(PERMISSION), "alt+a")
+            dialog = desk.wait_window(PERMISSION)
+            time.sleep(harness.PERMISSION_ARMED)  # its buttons wait a moment
+            desk.keys(dialog, "alt+a")
             written = desk.report("written")
             self.assertEqual((written["cookie"], written["diary"], written["databases"],
                               written["permission"]),
@@ -162,7 +165,7 @@ class ForgetDeviceTest(unittest.TestCase):
                                      (fresh_profile, after["storage"]))
             with self.subTest("the program's own files are gone"):
                 left = {p for p in tree(desk.data_dir)
-                        if p.split(".")[0] in ("permissions", "zoom", "window-state")}
+                        if p.split(".")[0] in ("permissions", "zoom", "window-state", "preferences")}
                 self.assertEqual(left, set())
             with self.subTest("the download folder is untouched"):
                 self.assertEqual(tree(downloads), {"results.csv"})
@@ -171,7 +174,9 @@ class ForgetDeviceTest(unittest.TestCase):
                                   kept_stat.st_mtime_ns))
             with self.subTest("permissions are asked again"):
                 desk.click(wid, 150, 40)
-                desk.keys(desk.wait_window(PERMISSION), "alt+d")
+                dialog = desk.wait_window(PERMISSION)
+                time.sleep(harness.PERMISSION_ARMED)  # its buttons wait a moment
+                desk.keys(dialog, "alt+d")
                 self.assertEqual(desk.report("asked-again"), "denied")
             self.assertEqual(app.close(), 0)
             self.assertFalse((desk.data_dir / "window-state.json").exists(),

@@ -71,7 +71,9 @@ class QuietNotificationsTest(unittest.TestCase):
             wid = app.window()
             desk.report("loaded")
             desk.click(wid, 150, 40)
-            desk.keys(desk.wait_window(PERMISSION), "alt+a")
+            dialog = desk.wait_window(PERMISSION)
+            time.sleep(harness.PERMISSION_ARMED)  # its buttons wait a moment
+            desk.keys(dialog, "alt+a")
             self.assertEqual(desk.report("allowed"), "granted")
 
             with self.subTest("the body is escaped for a service that reads markup"):

@@ -243,7 +243,7 @@ void LoadGuard::show(Kind kind, const std::string& uri, const std::string& detai
     m_notes_retry = retries && may_retry(uri);
     gtk_label_set_text(m_heading, text.heading.c_str());
     // After a form, trying the load again is no way on: the way is back to the form.
-    gtk_button_set_label(m_try_again, form ? "_Back to the form" : "_Try again");
+    gtk_button_set_label(m_try_again, form ? _("_Back to the form") : _("_Try again"));
     const bool was_showing = m_showing;
     m_showing = true;
     gtk_widget_show(m_page);

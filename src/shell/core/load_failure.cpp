@@ -64,32 +64,21 @@ Wording wording(FailureKind kind) {
 
 // What the form page says, kept together here. The first paragraph of the failure's own
 // wording says what happened; these say what became of the form.
-constexpr const char* form_not_sent_heading = "Your form was not sent";
+constexpr const char* form_not_sent_heading = N_("Your form was not sent");
 constexpr const char* form_not_sent_body =
-    "What you entered has not reached %s and is still in the form on this computer. When the "
-    "server answers again, KorvaLUN shows the form once more: check it and send it again "
-    "yourself.";
-constexpr const char* form_unknown_heading = "Your form may not have been sent";
+    N_("What you entered has not reached %s and is still in the form on this computer. When "
+       "the server answers again, KorvaLUN shows the form once more: check it and send it again "
+       "yourself.");
+constexpr const char* form_unknown_heading = N_("Your form may not have been sent");
 constexpr const char* form_unknown_body =
-    "KorvaLUN cannot tell whether %s received what you entered. It is still in the form on this "
-    "computer: when the server answers again, KorvaLUN shows the form once more. Check in the "
-    "application whether it was saved before you send it again, so that nothing is recorded "
-    "twice.";
+    N_("KorvaLUN cannot tell whether %s received what you entered. It is still in the form on "
+       "this computer: when the server answers again, KorvaLUN shows the form once more. Check "
+       "in the application whether it was saved before you send it again, so that nothing is "
+       "recorded twice.");
 constexpr const char* form_wait_network =
-    "KorvaLUN will show the form again as soon as the network is back. It never sends a form "
-    "by itself.";
-constexpr const char* form_checking = "KorvaLUN is checking whether the server answers again.";
-constexpr const char* form_wait_seconds =
-    "KorvaLUN will check whether the server answers again in %s. It never sends a form by "
-    "itself.";
-
-std::string fill(const char* text, std::string_view host) {
-    std::string out(text);
-    if (const auto at = out.find("%s"); at != std::string::npos) {
-        out.replace(at, 2, host);
-    }
-    return out;
-}
+    N_("KorvaLUN will show the form again as soon as the network is back. It never sends a form "
+       "by itself.");
+constexpr const char* form_checking = N_("KorvaLUN is checking whether the server answers again.");
 
 FailureKind classify_io(LoadError::Io io) {
     switch (io) {
@@ -197,21 +186,26 @@ bool request_never_reached_server(FailureKind kind) {
 
 FailureText form_failure_text(FailureKind kind, std::string_view host) {
     const bool not_sent = request_never_reached_server(kind);
-    FailureText text{not_sent ? form_not_sent_heading : form_unknown_heading,
-                     fill(wording(kind).body, host)};
-    text.body += "\n\n" + fill(not_sent ? form_not_sent_body : form_unknown_body, host);
+    FailureText text{_(not_sent ? form_not_sent_heading : form_unknown_heading),
+                     i18n::fill(_(wording(kind).body), {host})};
+    text.body += "\n\n" + i18n::fill(_(not_sent ? form_not_sent_body : form_unknown_body), {host});
     return text;
 }
 
 std::string form_retry_note(const RetryCountdown& countdown) {
     if (!countdown.network_up) {
-        return form_wait_network;
+        return _(form_wait_network);
     }
     if (countdown.seconds_left == 0) {
-        return form_checking;
+        return _(form_checking);
     }
-    return fill(form_wait_seconds, std::to_string(countdown.seconds_left) +
-                                       (countdown.seconds_left == 1 ? " second" : " seconds"));
+    const unsigned left = countdown.seconds_left;
+    return i18n::fill(P_("KorvaLUN will check whether the server answers again in %s second. It "
+                         "never sends a form by itself.",
+                         "KorvaLUN will check whether the server answers again in %s seconds. It "
+                         "never sends a form by itself.",
+                         left),
+                      {i18n::number(left)});
 }
 
 std::string failure_host(std::string_view uri, const url::Url& home) {
