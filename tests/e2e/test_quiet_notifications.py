@@ -1,6 +1,7 @@
 """Notifications keep quiet: the body is escaped for a service that reads markup; a page's tag
 replaces the bubble of that tag (or it is closed); while the window is hidden a notification says only
-"KorvaLUN" and "New notification", and clicking it brings the window back; a click forged by
+"KorvaLUN" and "New notification", and clicking it brings the window back; the same while the
+window is locked, where the click brings it back behind the lock; a click forged by
 another connection on the bus does nothing; and a burst of 1,000 reaches the service bounded."""
 
 import html
@@ -13,12 +14,14 @@ PAGE = "/korvalun/e2e/quiet-notifications.html"
 PERMISSION = "Permission request"
 MARKUP = ('<a href="https://example.invalid/">results</a> <img src="file:///etc/passwd"> '
           '<span size="99999">big</span> & "quoted"')
+# The page's own colour: no pixel of it on the screen means nothing of the page is shown.
+PAGE_COLOUR = "#6a2c8e"
 # The most one burst can ever put on the desktop: those shown at once and those queued.
 BURST_BOUND = 3 + 8
 
 HTML = """<!doctype html>
 <html><head><meta charset="utf-8"><title>Quiet</title><script src="/standin.js"></script>
-</head><body style="margin:0">
+</head><body style="margin:0;background:%s">
 <button id="ask" style="position:absolute;left:0;top:0;width:300px;height:80px">Allow</button>
 <script>
 const markup = %s;
@@ -45,7 +48,7 @@ ask.onclick = async function () {
 };
 standin.report("loaded", true);
 </script></body></html>
-""" % repr(MARKUP)
+""" % (PAGE_COLOUR, repr(MARKUP))
 
 
 class QuietNotificationsTest(unittest.TestCase):
@@ -64,17 +67,42 @@ class QuietNotificationsTest(unittest.TestCase):
                          if all(n.get(k) == v for k, v in fields.items())), None)
         return harness.wait_until(find, 30, what=what)
 
+    def allowed(self, desk, **service):
+        """The program on the page, with notifications allowed by the user's click."""
+        desk.start_notification_service(**service)
+        app = desk.launch(PAGE)
+        wid = app.window()
+        desk.report("loaded")
+        desk.click(wid, 150, 40)
+        dialog = desk.wait_window(PERMISSION)
+        time.sleep(harness.PERMISSION_ARMED)  # its buttons wait a moment
+        desk.keys(dialog, "alt+a")
+        self.assertEqual(desk.report("allowed"), "granted")
+        return app, wid
+
+    def test_while_locked(self):
+        with harness.Desktop(pages={PAGE: HTML}) as desk:
+            app, wid = self.allowed(desk)
+            harness.wait_until(lambda: desk.screen_share(PAGE_COLOUR) > 0, 10,
+                               what="the page on the screen")
+            desk.activate("lock")
+            harness.wait_until(lambda: desk.screen_share(PAGE_COLOUR) == 0, 10,
+                               what="the cover over the page")
+            self.run_command(desk, "secret")
+            note = self.arrived(desk, "the notification while locked", summary="KorvaLUN")
+            self.assertEqual(note["body"], "New notification")
+            self.assertNotIn("Secret", str(desk.notifications()))
+            desk.click_notification(note["id"])
+            harness.wait_until(lambda: desk.windows() == [wid], 20,
+                               what="the window there after the click")
+            time.sleep(1)  # a page shown by the click would have painted by now
+            self.assertEqual(desk.screen_share(PAGE_COLOUR), 0,
+                             "the click showed the page past the lock")
+            self.assertEqual(app.close(), 0)
+
     def test_quiet_notifications(self):
         with harness.Desktop(pages={PAGE: HTML}) as desk:
-            desk.start_notification_service(markup=True)
-            app = desk.launch(PAGE)
-            wid = app.window()
-            desk.report("loaded")
-            desk.click(wid, 150, 40)
-            dialog = desk.wait_window(PERMISSION)
-            time.sleep(harness.PERMISSION_ARMED)  # its buttons wait a moment
-            desk.keys(dialog, "alt+a")
-            self.assertEqual(desk.report("allowed"), "granted")
+            app, wid = self.allowed(desk, markup=True)
 
             with self.subTest("the body is escaped for a service that reads markup"):
                 self.run_command(desk, "markup")
