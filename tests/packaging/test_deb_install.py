@@ -1,6 +1,7 @@
 """The Debian package (the `package` fixture) installs with apt, the installed program opens its
 window the way the desktop entry promises, exits with status 0 when the window is closed, and
-the package removes cleanly.
+the package purges cleanly: its configuration file (the unlock's PAM service) goes with it, so
+the machine is left as the test found it.
 
 Needs root (it installs onto this machine) and Xvfb. The release build points at the real
 hosted origin, which tests cannot reach: the window then shows the webview's error page,
@@ -121,8 +122,9 @@ def main():
     try:
         run_installed_program()
     finally:
-        run(["apt-get", "remove", "-y", "korvalun"], env=NONINTERACTIVE)
+        run(["apt-get", "purge", "-y", "korvalun"], env=NONINTERACTIVE)
     assert not package_installed() and not os.path.exists("/usr/bin/korvalun")
+    assert not os.path.exists("/etc/pam.d/korvalun"), "the package's PAM service stayed behind"
     print("deb install: ok")
     return 0
 
