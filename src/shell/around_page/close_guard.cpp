@@ -1,17 +1,18 @@
 #include "shell/around_page/close_guard.h"
 
 #include "shell/core/guarded.h"
+#include "support/i18n.h"
 
 namespace korvalun::shell {
 namespace {
 
 // The question while a download runs, in one place.
 struct Texts {
-    const char* title = "A download is still running";
-    const char* question = "Close KorvaLUN and stop the download?";
-    const char* detail = "The file that is still downloading will not be kept.";
-    const char* keep = "_Keep downloading";
-    const char* close = "_Close and stop";
+    const char* title = N_("A download is still running");
+    const char* question = N_("Close KorvaLUN and stop the download?");
+    const char* detail = N_("The file that is still downloading will not be kept.");
+    const char* keep = N_("_Keep downloading");
+    const char* close = N_("_Close and stop");
 };
 constexpr Texts texts;
 
@@ -72,12 +73,12 @@ void CloseGuard::request_close() {
     if (m_question.busy && m_question.busy()) {
         if (m_dialog == nullptr) {
             m_dialog = gtk_message_dialog_new(m_window, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
-                                              GTK_BUTTONS_NONE, "%s", texts.question);
+                                              GTK_BUTTONS_NONE, "%s", _(texts.question));
             gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(m_dialog), "%s",
-                                                     texts.detail);
-            gtk_window_set_title(GTK_WINDOW(m_dialog), texts.title);
-            gtk_dialog_add_buttons(GTK_DIALOG(m_dialog), texts.keep, GTK_RESPONSE_CANCEL,
-                                   texts.close, GTK_RESPONSE_ACCEPT, nullptr);
+                                                     _(texts.detail));
+            gtk_window_set_title(GTK_WINDOW(m_dialog), _(texts.title));
+            gtk_dialog_add_buttons(GTK_DIALOG(m_dialog), _(texts.keep), GTK_RESPONSE_CANCEL,
+                                   _(texts.close), GTK_RESPONSE_ACCEPT, nullptr);
             gtk_dialog_set_default_response(GTK_DIALOG(m_dialog), GTK_RESPONSE_CANCEL);
             g_signal_connect(m_dialog, "response", G_CALLBACK(on_response), this);
         }

@@ -2,11 +2,12 @@
 
 #include "shell/around_page/widget_style.h"
 #include "shell/core/guarded.h"
+#include "support/i18n.h"
 
 namespace korvalun::shell {
 namespace {
 
-constexpr const char* check_label = "_Check again";
+constexpr const char* check_label = N_("_Check again");
 constexpr const char* room_again_line = "KorvaLUN: the data folder's disk takes writes again";
 
 const char* bar_css = R"css(
@@ -42,7 +43,7 @@ void DiskBar::build() {
     gtk_label_set_xalign(GTK_LABEL(text), 0.0F);
     gtk_label_set_line_wrap(GTK_LABEL(text), TRUE);
     gtk_widget_set_margin_start(text, 8);
-    GtkWidget* check = gtk_button_new_with_mnemonic(check_label);
+    GtkWidget* check = gtk_button_new_with_mnemonic(_(check_label));
     gtk_widget_set_valign(check, GTK_ALIGN_CENTER);
     m_bar = make_bar(bar_css, "kl-disk", text, {check});
     gtk_box_pack_start(m_box, m_bar, FALSE, FALSE, 0);
@@ -66,7 +67,7 @@ void DiskBar::show_figures(const DiskFigures& figures) {
         return;
     }
     build();
-    gtk_label_set_text(m_text, words.c_str());
+    gtk_label_set_text(m_text, _(words.c_str()));
     gtk_widget_show(m_bar);
     // For whoever reads the program's output, as the other bars write theirs; the words name
     // no folder and nothing the user entered.

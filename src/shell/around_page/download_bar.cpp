@@ -4,17 +4,18 @@
 
 #include "shell/around_page/widget_style.h"
 #include "shell/core/guarded.h"
+#include "support/i18n.h"
 
 namespace korvalun::shell {
 namespace {
 
 // What the bar's buttons say, in one place.
 struct Labels {
-    const char* allow = "_Allow";
-    const char* cancel = "_Cancel";
-    const char* open = "_Open";
-    const char* reveal = "Show in _folder";
-    const char* close = "Close";
+    const char* allow = N_("_Allow");
+    const char* cancel = N_("_Cancel");
+    const char* open = N_("_Open");
+    const char* reveal = N_("Show in _folder");
+    const char* close = N_("Close");
 };
 constexpr Labels labels;
 
@@ -31,12 +32,12 @@ DownloadBar::DownloadBar(GtkOverlay* overlay, Actions actions) : m_actions(std::
     gtk_label_set_xalign(GTK_LABEL(text), 0.0F);
     gtk_label_set_selectable(GTK_LABEL(text), TRUE);
     gtk_widget_set_can_focus(text, FALSE);
-    m_allow = gtk_button_new_with_mnemonic(labels.allow);
-    m_cancel = gtk_button_new_with_mnemonic(labels.cancel);
-    m_open = gtk_button_new_with_mnemonic(labels.open);
-    m_reveal = gtk_button_new_with_mnemonic(labels.reveal);
+    m_allow = gtk_button_new_with_mnemonic(_(labels.allow));
+    m_cancel = gtk_button_new_with_mnemonic(_(labels.cancel));
+    m_open = gtk_button_new_with_mnemonic(_(labels.open));
+    m_reveal = gtk_button_new_with_mnemonic(_(labels.reveal));
     m_close = gtk_button_new_from_icon_name("window-close-symbolic", GTK_ICON_SIZE_BUTTON);
-    gtk_widget_set_tooltip_text(m_close, labels.close);
+    gtk_widget_set_tooltip_text(m_close, _(labels.close));
     m_bar = add_overlay_bar(overlay, GTK_ALIGN_END, bar_css, "kl-downloads", text,
                             {m_allow, m_cancel, m_open, m_reveal, m_close});
     m_text = GTK_LABEL(text);

@@ -7,26 +7,44 @@
 #include <cstdint>
 #include <string>
 
+#include "support/i18n.h"
+
 namespace korvalun::shell {
 
-// What the bar says, in one place. The bar names the file; standard error, which may end up
-// in a journal or a bug report, only ever gets the line without names (the log lines).
+// What the bar says, in one place, wrapped for translation where it is shown. The bar names
+// the file; standard error, which may end up in a journal or a bug report, only ever gets the
+// line without names (the log lines), and in English.
 struct DownloadTexts {
-    const char* downloading = "Downloading “%s”…";
-    const char* downloading_share = "Downloading “%s”… %d %%";
-    const char* downloading_bytes = "Downloading “%s”… %s";
-    const char* saved = "Saved “%s” in %s";
-    const char* not_saved = "The download of “%s” could not be saved: %s. Nothing was saved.";
-    const char* failed = "The download of “%s” failed: %s. Nothing was saved.";
-    const char* cancelled = "The download of “%s” was cancelled. Nothing was saved.";
+    const char* downloading = N_("Downloading “%s”…");
+    // TRANSLATORS: the second %s is the share done, a whole number from 0 to 100.
+    const char* downloading_share = N_("Downloading “%s”… %s %%");
+    // TRANSLATORS: the second %s is the amount received so far, as in "3.2 MB".
+    const char* downloading_bytes = N_("Downloading “%s”… %s");
+    // TRANSLATORS: the first %s is the file's name, the second the folder it was saved in.
+    const char* saved = N_("Saved “%s” in %s");
+    // TRANSLATORS: the second %s says why, in a few words.
+    const char* not_saved = N_("The download of “%s” could not be saved: %s. Nothing was saved.");
+    // TRANSLATORS: the second %s says why, in a few words.
+    const char* failed = N_("The download of “%s” failed: %s. Nothing was saved.");
+    const char* cancelled = N_("The download of “%s” was cancelled. Nothing was saved.");
+    // TRANSLATORS: the reason in a download's failure; %s is an amount, as in "100 MB".
     const char* disk_full =
-        "the disk is nearly full (less than %s would be left): free some space and download "
-        "it again";
-    const char* wants_one = "%s wants to download a file";
-    const char* wants_several = "%s wants to download several files";
-    const char* too_many = "%s wants to download too many files: the rest were not saved";
-    const char* closing = "KorvaLUN is closing";
-    const char* could_not = "Could not %s “%s”: ";
+        N_("the disk is nearly full (less than %s would be left): free some space and download "
+           "it again");
+    // TRANSLATORS: stands for the name of a file the server did not name.
+    const char* the_file = N_("the file");
+    // TRANSLATORS: the reason in a download's failure when the engine gives none.
+    const char* broke_off = N_("it broke off");
+    // TRANSLATORS: %s is the name of the site, as in "example.org".
+    const char* wants_one = N_("%s wants to download a file");
+    const char* wants_several = N_("%s wants to download several files");
+    const char* too_many = N_("%s wants to download too many files: the rest were not saved");
+    // TRANSLATORS: the reason the desktop could not be asked to open a file.
+    const char* closing = N_("KorvaLUN is closing");
+    // TRANSLATORS: the first %s is the file's name, the second says why.
+    const char* could_not_open = N_("Could not open “%s”: %s");
+    // TRANSLATORS: the first %s is the file's name, the second says why.
+    const char* could_not_reveal = N_("Could not show the folder of “%s”: %s");
     const char* log_saving = "a download is saving";
     const char* log_saved = "a download was saved";
     const char* log_failed = "a download failed; nothing was saved";
@@ -53,10 +71,10 @@ inline std::string file_uri(const std::string& path) {
     return uri != nullptr ? uri : "";
 }
 
-// The pattern with one or two %s filled in.
+// The translated pattern with its %s filled in. Never printf: a name comes from the page, and
+// a translation's placeholders must not be able to read what is not there.
 inline std::string format(const char* pattern, const std::string& a, const std::string& b = {}) {
-    g_autofree char* text = g_strdup_printf(pattern, a.c_str(), b.c_str());
-    return text;
+    return i18n::fill(_(pattern), {a, b});
 }
 
 inline std::string size_text(std::uint64_t bytes) {

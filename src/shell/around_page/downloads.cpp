@@ -245,9 +245,9 @@ void Downloads::show_progress(Active& active) {
     std::string text;
     if (expected > 0) {
         const double share = webkit_download_get_estimated_progress(active.download.get());
-        g_autofree char* line = g_strdup_printf(
-            download_texts.downloading_share, active.name.c_str(), static_cast<int>(share * 100.0));
-        text = line;
+        text =
+            format(download_texts.downloading_share, active.name,
+                   i18n::number(static_cast<std::uint64_t>(std::clamp(share, 0.0, 1.0) * 100.0)));
     } else {
         text = format(download_texts.downloading_bytes, active.name,
                       size_text(webkit_download_get_received_data_length(active.download.get())));
@@ -305,12 +305,14 @@ void Downloads::on_failed(WebKitDownload* download, const GError* error) {
             }
             return;
         }
-        text = format(download_texts.cancelled, active->name.empty() ? "the file" : active->name);
+        text = format(download_texts.cancelled,
+                      active->name.empty() ? _(download_texts.the_file) : active->name);
     } else {
-        const std::string reason =
-            error != nullptr && error->message != nullptr ? error->message : "it broke off";
-        text =
-            format(download_texts.failed, active->name.empty() ? "the file" : active->name, reason);
+        const std::string reason = error != nullptr && error->message != nullptr
+                                       ? error->message
+                                       : _(download_texts.broke_off);
+        text = format(download_texts.failed,
+                      active->name.empty() ? _(download_texts.the_file) : active->name, reason);
     }
     say(text, DownloadBar::Mode::note, log_line);
 }

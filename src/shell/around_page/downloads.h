@@ -76,7 +76,7 @@ class Downloads {
     void open_file();
     void show_in_folder();
     // Runs action on the last saved file on the blocking pool; a failure shows in the bar.
-    void on_desktop(const char* verb, Result<void> (*action)(const std::string& path));
+    void on_desktop(const char* pattern, Result<void> (*action)(const std::string& path));
     [[nodiscard]] std::string host() const;
 
     WebKitWebView* m_view;        // weak

@@ -7,6 +7,7 @@
 #include "shell/core/download_decision.h"
 #include "shell/platform/opener.h"
 #include "shell/platform/tasks.h"
+#include "support/i18n.h"
 
 // Where downloads go, which answers become downloads, and what the bar's Open and Show in
 // folder hand to the desktop.
@@ -43,12 +44,13 @@ Result<std::string> download_folder() {
     } else {
         const char* home = g_get_home_dir();
         if (home == nullptr || *home == '\0') {
-            return fail("there is no home folder to save downloads in");
+            return fail(_("there is no home folder to save downloads in"));
         }
         dir = std::string(home) + "/Downloads";
     }
     if (g_mkdir_with_parents(dir.c_str(), 0700) != 0) {
-        return fail("could not create the download folder " + dir);
+        // TRANSLATORS: %s is a folder, as in "/home/ana/Downloads".
+        return fail(i18n::fill(_("could not create the download folder %s"), {dir}));
     }
     return dir;
 }
@@ -92,15 +94,15 @@ bool Downloads::is_data_download(const url::Url& target, WebKitNavigationAction*
 }
 
 void Downloads::open_file() {
-    on_desktop("open",
+    on_desktop(download_texts.could_not_open,
                [](const std::string& path) { return open_with_default_app(file_uri(path)); });
 }
 
 void Downloads::show_in_folder() {
-    on_desktop("show the folder of", reveal);
+    on_desktop(download_texts.could_not_reveal, reveal);
 }
 
-void Downloads::on_desktop(const char* verb, Result<void> (*action)(const std::string& path)) {
+void Downloads::on_desktop(const char* pattern, Result<void> (*action)(const std::string& path)) {
     if (m_last_path.empty()) {
         return;
     }
@@ -108,21 +110,20 @@ void Downloads::on_desktop(const char* verb, Result<void> (*action)(const std::s
     std::weak_ptr<bool> alive = m_alive;
     // The desktop may take a while to start an application: never on the interface thread,
     // and never behind the page's own work.
-    const bool queued = tasks::spawn_launch([this, path, alive, verb, action] {
+    const bool queued = tasks::spawn_launch([this, path, alive, pattern, action] {
         auto done = action(path);
         if (!done) {
             const std::string why = done.error().message;
-            tasks::post_to_main([this, path, why, alive, verb] {
+            tasks::post_to_main([this, path, why, alive, pattern] {
                 if (auto a = alive.lock(); a && *a) {
-                    say(format(download_texts.could_not, verb, base_name(path)) + why,
-                        DownloadBar::Mode::saved, nullptr);
+                    say(format(pattern, base_name(path), why), DownloadBar::Mode::saved, nullptr);
                 }
             });
         }
     });
     if (!queued) {
-        say(format(download_texts.could_not, verb, base_name(path)) + download_texts.closing,
-            DownloadBar::Mode::saved, nullptr);
+        say(format(pattern, base_name(path), _(download_texts.closing)), DownloadBar::Mode::saved,
+            nullptr);
     }
 }
 

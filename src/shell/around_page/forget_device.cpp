@@ -3,6 +3,7 @@
 #include "shell/core/guarded.h"
 #include "shell/platform/state_file.h"
 #include "shell/platform/tasks.h"
+#include "support/i18n.h"
 #include "support/log.h"
 
 namespace korvalun::shell {
@@ -13,18 +14,18 @@ constexpr const char* action_name = "forget";
 
 // What the user reads, together.
 namespace text {
-constexpr const char* menu_entry = "Forget this device…";
-constexpr const char* title = "Forget this device";
-constexpr const char* question = "Forget this device?";
+constexpr const char* menu_entry = N_("Forget this device…");
+constexpr const char* title = N_("Forget this device");
+constexpr const char* question = N_("Forget this device?");
 constexpr const char* explanation =
-    "KorvaLUN signs you out and removes everything the service kept on this computer: your "
-    "sign-in, saved pages and data, your answers to permission requests, the zoom level and "
-    "the window's size.\n\nYour downloads stay in your download folder.";
-constexpr const char* cancel = "_Cancel";
-constexpr const char* confirm = "_Forget";
-constexpr const char* failed = "KorvaLUN could not remove everything";
+    N_("KorvaLUN signs you out and removes everything the service kept on this computer: your "
+       "sign-in, saved pages and data, your answers to permission requests, the zoom level and "
+       "the window's size.\n\nYour downloads stay in your download folder.");
+constexpr const char* cancel = N_("_Cancel");
+constexpr const char* confirm = N_("_Forget");
+constexpr const char* failed = N_("KorvaLUN could not remove everything");
 constexpr const char* failed_hint =
-    "Quit KorvaLUN and try again, or remove KorvaLUN's folders yourself.";
+    N_("Quit KorvaLUN and try again, or remove KorvaLUN's folders yourself.");
 }  // namespace text
 
 ForgetDevice* self_of(gpointer data) {
@@ -75,7 +76,7 @@ ForgetDevice::~ForgetDevice() {
 }
 
 void ForgetDevice::add_to_menu(GMenu* section) const {
-    g_menu_append(section, text::menu_entry, "app.forget");
+    g_menu_append(section, _(text::menu_entry), "app.forget");
 }
 
 void ForgetDevice::ask() {
@@ -90,12 +91,13 @@ void ForgetDevice::ask() {
     gtk_window_present(m_window);
     m_dialog = gtk_message_dialog_new(
         m_window, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-        GTK_MESSAGE_WARNING, GTK_BUTTONS_NONE, "%s", text::question);
-    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(m_dialog), "%s", text::explanation);
-    gtk_window_set_title(GTK_WINDOW(m_dialog), text::title);
-    gtk_dialog_add_button(GTK_DIALOG(m_dialog), text::cancel, GTK_RESPONSE_CANCEL);
+        GTK_MESSAGE_WARNING, GTK_BUTTONS_NONE, "%s", _(text::question));
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(m_dialog), "%s",
+                                             _(text::explanation));
+    gtk_window_set_title(GTK_WINDOW(m_dialog), _(text::title));
+    gtk_dialog_add_button(GTK_DIALOG(m_dialog), _(text::cancel), GTK_RESPONSE_CANCEL);
     GtkWidget* confirm =
-        gtk_dialog_add_button(GTK_DIALOG(m_dialog), text::confirm, GTK_RESPONSE_ACCEPT);
+        gtk_dialog_add_button(GTK_DIALOG(m_dialog), _(text::confirm), GTK_RESPONSE_ACCEPT);
     gtk_style_context_add_class(gtk_widget_get_style_context(confirm), "destructive-action");
     // Enter, or a key pressed without looking, keeps everything.
     gtk_dialog_set_default_response(GTK_DIALOG(m_dialog), GTK_RESPONSE_CANCEL);
@@ -183,10 +185,10 @@ void ForgetDevice::finished(std::optional<std::string> problem) {
         g_printerr("KorvaLUN: %s: %s\n", text::failed, problem->c_str());
         GtkWidget* dialog = gtk_message_dialog_new(
             m_window, static_cast<GtkDialogFlags>(GTK_DIALOG_DESTROY_WITH_PARENT),
-            GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s", text::failed);
+            GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s", _(text::failed));
         gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s\n\n%s",
-                                                 problem->c_str(), text::failed_hint);
-        gtk_window_set_title(GTK_WINDOW(dialog), text::title);
+                                                 problem->c_str(), _(text::failed_hint));
+        gtk_window_set_title(GTK_WINDOW(dialog), _(text::title));
         g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
         gtk_widget_show_all(dialog);
     } else {

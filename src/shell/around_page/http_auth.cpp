@@ -5,20 +5,21 @@
 
 #include "shell/around_page/page_dialog.h"
 #include "shell/core/origin.h"
+#include "support/i18n.h"
 
 namespace korvalun::shell {
 namespace {
 
 // What the dialog says, in one place.
-constexpr const char* text_title = "Sign in";
-constexpr const char* text_heading = "%s asks you to sign in";
-constexpr const char* text_realm = "The server says: \xe2\x80\x9c%s\xe2\x80\x9d";
-constexpr const char* text_retry = "The name or password was not accepted. Try again.";
-constexpr const char* text_not_kept = "KorvaLUN does not keep what you type here.";
-constexpr const char* text_name = "_Name";
-constexpr const char* text_password = "_Password";
-constexpr const char* text_cancel = "_Cancel";
-constexpr const char* text_sign_in = "_Sign In";
+constexpr const char* text_title = N_("Sign in");
+constexpr const char* text_heading = N_("%s asks you to sign in");
+constexpr const char* text_realm = N_("The server says: “%s”");
+constexpr const char* text_retry = N_("The name or password was not accepted. Try again.");
+constexpr const char* text_not_kept = N_("KorvaLUN does not keep what you type here.");
+constexpr const char* text_name = N_("_Name");
+constexpr const char* text_password = N_("_Password");
+constexpr const char* text_cancel = N_("_Cancel");
+constexpr const char* text_sign_in = N_("_Sign In");
 
 // The server's realm is its own text of any length: shown whole up to a few lines, and never
 // wide enough to push the buttons off a small window.
@@ -97,8 +98,7 @@ GtkEntry* labelled_entry(GtkGrid* grid, int row, const char* label_text) {
 }
 
 std::string formatted(const char* format, const std::string& value) {
-    g_autofree char* text = g_strdup_printf(format, value.c_str());
-    return text;
+    return i18n::fill(format, {value});
 }
 
 }  // namespace
@@ -148,20 +148,20 @@ void HttpAuth::handle(WebKitAuthenticationRequest* request) {
 
 void HttpAuth::open_dialog(WebKitAuthenticationRequest* request) {
     m_dialog =
-        gtk_dialog_new_with_buttons(text_title, m_window, GtkDialogFlags{}, text_cancel,
-                                    GTK_RESPONSE_CANCEL, text_sign_in, GTK_RESPONSE_OK, nullptr);
+        gtk_dialog_new_with_buttons(_(text_title), m_window, GtkDialogFlags{}, _(text_cancel),
+                                    GTK_RESPONSE_CANCEL, _(text_sign_in), GTK_RESPONSE_OK, nullptr);
     g_object_ref(m_dialog);  // destroyed and released in close_dialog, and only there
     gtk_dialog_set_default_response(GTK_DIALOG(m_dialog), GTK_RESPONSE_OK);
     gtk_window_set_resizable(GTK_WINDOW(m_dialog), FALSE);
 
     GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
     gtk_container_set_border_width(GTK_CONTAINER(box), 12);
-    GtkWidget* heading = wrapped_label(formatted(text_heading, host_of(request)));
+    GtkWidget* heading = wrapped_label(formatted(_(text_heading), host_of(request)));
     gtk_style_context_add_class(gtk_widget_get_style_context(heading), "title");
     gtk_box_pack_start(GTK_BOX(box), heading, FALSE, FALSE, 0);
     const char* realm = webkit_authentication_request_get_realm(request);
     if (realm != nullptr && *realm != '\0') {
-        GtkWidget* said = wrapped_label(formatted(text_realm, realm));
+        GtkWidget* said = wrapped_label(formatted(_(text_realm), realm));
         gtk_label_set_lines(GTK_LABEL(said), realm_lines);
         gtk_label_set_ellipsize(GTK_LABEL(said), PANGO_ELLIPSIZE_END);
         // The whole text stays readable where it is cut.
@@ -169,17 +169,17 @@ void HttpAuth::open_dialog(WebKitAuthenticationRequest* request) {
         gtk_box_pack_start(GTK_BOX(box), said, FALSE, FALSE, 0);
     }
     if (webkit_authentication_request_is_retry(request) != FALSE) {
-        gtk_box_pack_start(GTK_BOX(box), wrapped_label(text_retry), FALSE, FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(box), wrapped_label(_(text_retry)), FALSE, FALSE, 0);
     }
     GtkWidget* grid = gtk_grid_new();
     gtk_grid_set_row_spacing(GTK_GRID(grid), 6);
     gtk_grid_set_column_spacing(GTK_GRID(grid), 8);
-    m_name = labelled_entry(GTK_GRID(grid), 0, text_name);
-    m_password = labelled_entry(GTK_GRID(grid), 1, text_password);
+    m_name = labelled_entry(GTK_GRID(grid), 0, _(text_name));
+    m_password = labelled_entry(GTK_GRID(grid), 1, _(text_password));
     gtk_entry_set_visibility(m_password, FALSE);
     gtk_entry_set_input_purpose(m_password, GTK_INPUT_PURPOSE_PASSWORD);
     gtk_box_pack_start(GTK_BOX(box), grid, FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(box), wrapped_label(text_not_kept), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), wrapped_label(_(text_not_kept)), FALSE, FALSE, 0);
     gtk_container_add(GTK_CONTAINER(gtk_dialog_get_content_area(GTK_DIALOG(m_dialog))), box);
 
     g_signal_connect(m_dialog, "response", G_CALLBACK(on_response), this);

@@ -3,23 +3,24 @@
 #include "shell/core/guarded.h"
 #include "shell/platform/password_check.h"
 #include "shell/platform/tasks.h"
+#include "support/i18n.h"
 
 namespace korvalun::shell {
 namespace {
 
 // What the cover and the menu say, kept together.
-constexpr const char* text_menu_lock = "Lock";
-constexpr const char* text_menu_preferences = "Preferences";
-constexpr const char* text_locked = "KorvaLUN is locked";
-constexpr const char* text_explain = "Type your login password to unlock.";
-constexpr const char* text_password = "Password";
-constexpr const char* text_unlock = "_Unlock";
-constexpr const char* text_checking = "Checking…";
-constexpr const char* text_wrong = "That is not the password. Wait a moment, then try again.";
-constexpr const char* text_try_again = "That is not the password. Try again.";
+constexpr const char* text_menu_lock = N_("Lock");
+constexpr const char* text_menu_preferences = N_("Preferences");
+constexpr const char* text_locked = N_("KorvaLUN is locked");
+constexpr const char* text_explain = N_("Type your login password to unlock.");
+constexpr const char* text_password = N_("Password");
+constexpr const char* text_unlock = N_("_Unlock");
+constexpr const char* text_checking = N_("Checking…");
+constexpr const char* text_wrong = N_("That is not the password. Wait a moment, then try again.");
+constexpr const char* text_try_again = N_("That is not the password. Try again.");
 constexpr const char* text_no_user =
-    "The system does not say who you are: this window cannot "
-    "be unlocked. Close it and start KorvaLUN again.";
+    N_("The system does not say who you are: this window cannot "
+       "be unlocked. Close it and start KorvaLUN again.");
 
 constexpr const char* action_name = "lock";
 constexpr const char* cover_name = "lock";
@@ -88,8 +89,8 @@ const char* reason_text(SessionLockWatch::Reason reason) {
 }  // namespace
 
 void add_lock_menu_entries(GMenu* section) {
-    g_menu_append(section, text_menu_lock, "app.lock");
-    g_menu_append(section, text_menu_preferences, "win.preferences");
+    g_menu_append(section, _(text_menu_lock), "app.lock");
+    g_menu_append(section, _(text_menu_preferences), "win.preferences");
 }
 
 LockScreen::LockScreen(GtkApplication* app, GtkWindow* window, GtkWidget* view,
@@ -153,17 +154,17 @@ void LockScreen::build_cover() {
     GtkWidget* icon =
         gtk_image_new_from_icon_name("system-lock-screen-symbolic", GTK_ICON_SIZE_DIALOG);
     gtk_image_set_pixel_size(GTK_IMAGE(icon), 64);
-    GtkWidget* title = gtk_label_new(text_locked);
-    g_autofree char* markup = g_markup_printf_escaped("<big><b>%s</b></big>", text_locked);
+    GtkWidget* title = gtk_label_new(_(text_locked));
+    g_autofree char* markup = g_markup_printf_escaped("<big><b>%s</b></big>", _(text_locked));
     gtk_label_set_markup(GTK_LABEL(title), markup);
-    GtkWidget* explain = gtk_label_new(text_explain);
+    GtkWidget* explain = gtk_label_new(_(text_explain));
     m_password = GTK_ENTRY(gtk_entry_new());
     gtk_entry_set_visibility(m_password, FALSE);
     gtk_entry_set_input_purpose(m_password, GTK_INPUT_PURPOSE_PASSWORD);
-    gtk_entry_set_placeholder_text(m_password, text_password);
+    gtk_entry_set_placeholder_text(m_password, _(text_password));
     gtk_entry_set_width_chars(m_password, 28);
     gtk_entry_set_activates_default(m_password, FALSE);
-    m_unlock_button = gtk_button_new_with_mnemonic(text_unlock);
+    m_unlock_button = gtk_button_new_with_mnemonic(_(text_unlock));
     gtk_style_context_add_class(gtk_widget_get_style_context(m_unlock_button), "suggested-action");
     m_status = GTK_LABEL(gtk_label_new(""));
     gtk_label_set_line_wrap(m_status, TRUE);
@@ -210,7 +211,7 @@ void LockScreen::lock(const char* why) {
     gtk_stack_set_visible_child_name(m_stack, cover_name);
     gtk_widget_set_sensitive(GTK_WIDGET(m_password), m_delay_source == 0 ? TRUE : FALSE);
     gtk_entry_set_text(m_password, "");
-    show_status(m_user.empty() ? text_no_user : "");
+    show_status(m_user.empty() ? _(text_no_user) : "");
     gtk_widget_grab_focus(GTK_WIDGET(m_password));
     g_printerr("KorvaLUN: the window is locked %s\n", why);
 }
@@ -248,7 +249,7 @@ void LockScreen::unlock_asked() {
     m_checking = true;
     gtk_widget_set_sensitive(GTK_WIDGET(m_password), FALSE);
     gtk_widget_set_sensitive(m_unlock_button, FALSE);
-    show_status(text_checking);
+    show_status(_(text_checking));
     std::weak_ptr<bool> alive = m_alive;
     const bool queued = tasks::spawn_blocking([this, alive, password, user = m_user] {
         const bool accepted = check_password(user, *password);
@@ -278,18 +279,18 @@ void LockScreen::password_checked(bool accepted) {
     const std::int64_t delay = unlock_delay_ms(m_failures);
     if (delay <= 0) {
         gtk_widget_set_sensitive(GTK_WIDGET(m_password), TRUE);
-        show_status(text_try_again);
+        show_status(_(text_try_again));
         gtk_widget_grab_focus(GTK_WIDGET(m_password));
         return;
     }
-    show_status(text_wrong);
+    show_status(_(text_wrong));
     m_delay_source = g_timeout_add(static_cast<guint>(delay), on_delay_over, this);
 }
 
 void LockScreen::delay_over() {
     m_delay_source = 0;
     gtk_widget_set_sensitive(GTK_WIDGET(m_password), TRUE);
-    show_status(text_try_again);
+    show_status(_(text_try_again));
     gtk_widget_grab_focus(GTK_WIDGET(m_password));
 }
 

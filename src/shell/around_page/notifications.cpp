@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "shell/core/guarded.h"
+#include "support/i18n.h"
 #include "support/log.h"
 
 namespace korvalun::shell {
@@ -16,7 +17,7 @@ constexpr const char* notify_path = "/org/freedesktop/Notifications";
 namespace text {
 constexpr const char* discreet_summary = "KorvaLUN";
 constexpr const char* discreet_body = "New notification";
-constexpr const char* open = "Open";
+constexpr const char* open = N_("Open");
 }  // namespace text
 
 Notifications* self_of(gpointer data) {
@@ -257,7 +258,7 @@ void Notifications::send(std::uint64_t key) {
     GVariantBuilder actions;
     g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
     g_variant_builder_add(&actions, "s", "default");
-    g_variant_builder_add(&actions, "s", text::open);
+    g_variant_builder_add(&actions, "s", _(text::open));
     GVariantBuilder hints;
     g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
     const char* id = g_application_get_application_id(G_APPLICATION(m_app));

@@ -2,20 +2,21 @@
 
 #include "shell/core/guarded.h"
 #include "shell/platform/state_file.h"
+#include "support/i18n.h"
 #include "support/log.h"
 
 namespace korvalun::shell {
 namespace {
 
 // What the dialog says, kept together.
-constexpr const char* text_title = "Preferences";
-constexpr const char* text_lock_after = "_Lock after no input for";
-constexpr const char* text_hide_text = "_Always hide the text of notifications";
+constexpr const char* text_title = N_("Preferences");
+constexpr const char* text_lock_after = N_("_Lock after no input for");
+constexpr const char* text_hide_text = N_("_Always hide the text of notifications");
 constexpr const char* text_hide_text_note =
-    "Notifications then say only that there is one, also while the window is open.";
+    N_("Notifications then say only that there is one, also while the window is open.");
 constexpr const char* text_disk_note =
-    "The lock keeps a person at this computer out of the open window. What the program "
-    "keeps on disk is not encrypted.";
+    N_("The lock keeps a person at this computer out of the open window. What the program "
+       "keeps on disk is not encrypted.");
 
 struct LockAfterChoice {
     LockAfter after;
@@ -23,10 +24,10 @@ struct LockAfterChoice {
 };
 
 constexpr LockAfterChoice lock_after_choices[] = {
-    {LockAfter::never, "Never"},
-    {LockAfter::minutes_5, "5 minutes"},
-    {LockAfter::minutes_15, "15 minutes"},
-    {LockAfter::minutes_60, "1 hour"},
+    {LockAfter::never, N_("Never")},
+    {LockAfter::minutes_5, N_("5 minutes")},
+    {LockAfter::minutes_15, N_("15 minutes")},
+    {LockAfter::minutes_60, N_("1 hour")},
 };
 
 PreferencesDialog* dialog_of(gpointer data) {
@@ -105,29 +106,29 @@ PreferencesDialog::~PreferencesDialog() {
 
 void PreferencesDialog::show() {
     if (m_dialog == nullptr) {
-        m_dialog = gtk_dialog_new_with_buttons(text_title, m_parent, static_cast<GtkDialogFlags>(0),
-                                               nullptr, nullptr);
+        m_dialog = gtk_dialog_new_with_buttons(_(text_title), m_parent,
+                                               static_cast<GtkDialogFlags>(0), nullptr, nullptr);
         gtk_window_set_resizable(GTK_WINDOW(m_dialog), FALSE);
         GtkWidget* grid = gtk_grid_new();
         gtk_grid_set_row_spacing(GTK_GRID(grid), 12);
         gtk_grid_set_column_spacing(GTK_GRID(grid), 12);
         gtk_container_set_border_width(GTK_CONTAINER(grid), 18);
 
-        GtkWidget* label = gtk_label_new_with_mnemonic(text_lock_after);
+        GtkWidget* label = gtk_label_new_with_mnemonic(_(text_lock_after));
         gtk_widget_set_halign(label, GTK_ALIGN_START);
         m_lock_after = GTK_COMBO_BOX_TEXT(gtk_combo_box_text_new());
         for (const auto& choice : lock_after_choices) {
             gtk_combo_box_text_append(
-                m_lock_after, std::string(lock_after_name(choice.after)).c_str(), choice.label);
+                m_lock_after, std::string(lock_after_name(choice.after)).c_str(), _(choice.label));
         }
         gtk_label_set_mnemonic_widget(GTK_LABEL(label), GTK_WIDGET(m_lock_after));
         gtk_grid_attach(GTK_GRID(grid), label, 0, 0, 1, 1);
         gtk_grid_attach(GTK_GRID(grid), GTK_WIDGET(m_lock_after), 1, 0, 1, 1);
 
-        m_hide_text = GTK_TOGGLE_BUTTON(gtk_check_button_new_with_mnemonic(text_hide_text));
+        m_hide_text = GTK_TOGGLE_BUTTON(gtk_check_button_new_with_mnemonic(_(text_hide_text)));
         gtk_grid_attach(GTK_GRID(grid), GTK_WIDGET(m_hide_text), 0, 1, 2, 1);
         for (const char* note : {text_hide_text_note, text_disk_note}) {
-            GtkWidget* line = gtk_label_new(note);
+            GtkWidget* line = gtk_label_new(_(note));
             gtk_label_set_line_wrap(GTK_LABEL(line), TRUE);
             gtk_label_set_max_width_chars(GTK_LABEL(line), 50);
             gtk_label_set_xalign(GTK_LABEL(line), 0);

@@ -1,18 +1,19 @@
 #include "shell/around_page/resubmit_question.h"
 
 #include "shell/core/guarded.h"
+#include "support/i18n.h"
 
 namespace korvalun::shell {
 namespace {
 
 // What the question says, kept together.
-constexpr const char* question_title = "Send the Form Again?";
-constexpr const char* question_text = "Send the form again?";
+constexpr const char* question_title = N_("Send the Form Again?");
+constexpr const char* question_text = N_("Send the form again?");
 constexpr const char* question_detail =
-    "This page was made from a form you sent. Showing it again sends the form once more, which "
-    "can record the same entry twice. Cancel keeps what you see and sends nothing.";
-constexpr const char* cancel_label = "_Cancel";
-constexpr const char* send_label = "_Send Again";
+    N_("This page was made from a form you sent. Showing it again sends the form once more, which "
+       "can record the same entry twice. Cancel keeps what you see and sends nothing.");
+constexpr const char* cancel_label = N_("_Cancel");
+constexpr const char* send_label = N_("_Send Again");
 
 void response_cb(GtkDialog* /*dialog*/, gint response, gpointer self) noexcept {
     guarded("the resubmission question",
@@ -44,10 +45,10 @@ void ResubmitQuestion::ask(WebKitPolicyDecision* decision) {
     // Not modal: the window can always be closed, and closing it sends nothing.
     GtkWidget* dialog =
         gtk_message_dialog_new(m_window, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_QUESTION,
-                               GTK_BUTTONS_NONE, "%s", question_text);
-    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", question_detail);
-    gtk_window_set_title(GTK_WINDOW(dialog), question_title);
-    gtk_dialog_add_buttons(GTK_DIALOG(dialog), cancel_label, GTK_RESPONSE_CANCEL, send_label,
+                               GTK_BUTTONS_NONE, "%s", _(question_text));
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", _(question_detail));
+    gtk_window_set_title(GTK_WINDOW(dialog), _(question_title));
+    gtk_dialog_add_buttons(GTK_DIALOG(dialog), _(cancel_label), GTK_RESPONSE_CANCEL, _(send_label),
                            GTK_RESPONSE_ACCEPT, nullptr);
     // Enter keeps things as they are: sending again takes a deliberate choice.
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);

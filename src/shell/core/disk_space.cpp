@@ -2,21 +2,24 @@
 
 #include <cerrno>
 
+#include "support/i18n.h"
+
 namespace korvalun::shell {
 namespace {
 
-// The words, kept together.
+// The words, kept together. They are the English ones, which the log gets as they are; the
+// window shows their translation.
 constexpr const char* full_text =
-    "KorvaLUN cannot save what you enter: the disk is full. Make room on this computer (empty "
-    "the trash, delete large files you no longer need); until then, what you enter now may be "
-    "lost when KorvaLUN closes.";
+    N_("KorvaLUN cannot save what you enter: the disk is full. Make room on this computer (empty "
+       "the trash, delete large files you no longer need); until then, what you enter now may be "
+       "lost when KorvaLUN closes.");
 constexpr const char* read_only_text =
-    "KorvaLUN cannot save what you enter: the disk where it keeps your data can only be read. "
-    "Restarting the computer often mends this; until then, what you enter now may be lost when "
-    "KorvaLUN closes.";
+    N_("KorvaLUN cannot save what you enter: the disk where it keeps your data can only be read. "
+       "Restarting the computer often mends this; until then, what you enter now may be lost when "
+       "KorvaLUN closes.");
 constexpr const char* low_text =
-    "The disk is nearly full: soon KorvaLUN will not be able to save what you enter. Make room "
-    "on this computer now (empty the trash, delete large files you no longer need).";
+    N_("The disk is nearly full: soon KorvaLUN will not be able to save what you enter. Make room "
+       "on this computer now (empty the trash, delete large files you no longer need).");
 
 bool below(std::uint64_t available, std::uint64_t threshold, bool was_there) {
     return available < (was_there ? threshold + disk_leave_margin_bytes : threshold);

@@ -36,7 +36,7 @@ inline constexpr std::uint64_t disk_leave_margin_bytes = std::uint64_t{8} << 20;
 [[nodiscard]] DiskState judge_disk(const DiskFigures& figures, DiskState before);
 
 // What the window says in that state, in words a person understands, with what to do; empty
-// for fine.
+// for fine. In English, as the log writes them; the window shows their translation.
 [[nodiscard]] std::string disk_warning(DiskState state);
 
 }  // namespace korvalun::shell

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "shell/core/download_names.h"
+#include "support/i18n.h"
 
 namespace korvalun::shell {
 namespace {
@@ -49,8 +50,10 @@ Result<StagedDownload> stage_download(const std::string& folder) {
     // mkdtemp makes the folder under a name no one had, 0700: nobody can have planted a link
     // or a file of theirs in it.
     if (::mkdtemp(dir.data()) == nullptr) {
-        return fail(std::string("could not create a file in the download folder: ") +
-                    std::strerror(errno));
+        const int error = errno;
+        // TRANSLATORS: %s says why, as the system words it.
+        return fail(i18n::fill(_("could not create a file in the download folder: %s"),
+                               {std::strerror(error)}));
     }
     return StagedDownload{dir, dir + "/" + staged_name};
 }
@@ -59,14 +62,16 @@ Result<std::string> place_download(const StagedDownload& staged, const std::stri
                                    std::string_view name) {
     const int fd = ::open(staged.file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        return fail(std::string("the finished file is missing: ") + std::strerror(errno));
+        const int error = errno;
+        // TRANSLATORS: %s says why, as the system words it.
+        return fail(i18n::fill(_("the finished file is missing: %s"), {std::strerror(error)}));
     }
     struct stat st {};
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     const bool private_now = regular && ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
     ::close(fd);
     if (!private_now) {
-        return fail("the finished file is not a plain file");
+        return fail(_("the finished file is not a plain file"));
     }
     const std::string base = with_slash(folder);
     for (int n = 0; n < most_tries; ++n) {
@@ -77,11 +82,12 @@ Result<std::string> place_download(const StagedDownload& staged, const std::stri
             return path;
         }
         if (error != EEXIST) {
-            return fail(std::string("could not save in the download folder: ") +
-                        std::strerror(error));
+            const std::string why = std::strerror(error);
+            // TRANSLATORS: %s says why, as the system words it.
+            return fail(i18n::fill(_("could not save in the download folder: %s"), {why}));
         }
     }
-    return fail("no free file name left in the download folder");
+    return fail(_("no free file name left in the download folder"));
 }
 
 void discard_download(const StagedDownload& staged) {

@@ -7,6 +7,8 @@
 #include <limits>
 #include <string>
 
+#include "shell/core/disk_space.h"
+#include "shell/core/download_files.h"
 #include "shell/core/load_failure.h"
 #include "shell/core/match_count.h"
 #include "support/i18n.h"
@@ -73,6 +75,24 @@ TEST_F(TranslatedTexts, TheFailurePageNamesTheHostInTheTranslatedSentence) {
               "ausgefallen oder startet gerade neu. Ihre Daten auf diesem Computer sind "
               "sicher.\n\nKorvaLUN versucht es von selbst erneut, sobald das Netzwerk wieder da "
               "ist, oder Sie versuchen es gleich jetzt.");
+}
+
+TEST_F(TranslatedTexts, TheDiskWordsStayEnglishForTheLogAndTheBarShowsTheirTranslation) {
+    session("de_DE.UTF-8");
+    const std::string words = korvalun::shell::disk_warning(korvalun::shell::DiskState::low);
+    EXPECT_EQ(words.rfind("The disk is nearly full: ", 0), 0U) << words;
+    const std::string shown = _(words.c_str());
+    EXPECT_EQ(shown.rfind("Der Datenträger ist fast voll: ", 0), 0U) << shown;
+}
+
+TEST_F(TranslatedTexts, ADownloadThatCannotBePlacedSaysWhyInTheLanguage) {
+    session("fi_FI.UTF-8");
+    const korvalun::shell::StagedDownload gone{"/nonexistent-korvalun-test",
+                                               "/nonexistent-korvalun-test/file"};
+    const auto placed = korvalun::shell::place_download(gone, "/tmp", "a.txt");
+    ASSERT_FALSE(placed);
+    EXPECT_EQ(placed.error().message.rfind("valmis tiedosto puuttuu: ", 0), 0U)
+        << placed.error().message;
 }
 
 }  // namespace
