@@ -45,7 +45,8 @@ sys.path.insert(0, str(SOURCE_DIR / "tools" / "standin"))
 sys.path.insert(0, str(HERE.parent / "whole"))
 
 import desktop  # noqa: E402
-from whole import descendants, engine_settings, process_name, rollup  # noqa: E402
+from whole import (descendants, engine_settings, process_name, rollup,  # noqa: E402
+                   start_desk)
 
 ORIGIN = os.environ.get("KORVALUN_HOSTED_ORIGIN", desktop.DEFAULT_ORIGIN).rstrip("/")
 PAGE_PATH = "/korvalun/bench/soak.html"
@@ -130,16 +131,7 @@ class Soak:
         self.sides = {}
 
     def __enter__(self):
-        site = self.root / "site"
-        page = site / PAGE_PATH.lstrip("/")
-        page.parent.mkdir(parents=True)
-        shutil.copy(HERE / "page.html", page)
-        self.screen = desktop.Xvfb()
-        self.display = self.screen.start()
-        self.bus = desktop.SessionBus()
-        self.bus_address = self.bus.start()
-        self.standin = desktop.Standin(ORIGIN, SOURCE_DIR / "build" / "standin-cert", [site])
-        self.standin.start()
+        start_desk(self, HERE / "page.html", PAGE_PATH)
         # Answers that are not pages: both programs save them as files and keep the page.
         body = "soak export line of a drug-checking result, kept as text\n" * 1200
         for k in range(self.args.downloads):

@@ -135,6 +135,22 @@ def engine_settings(program_pid):
     raise desktop.Failure("the program's network process was not found")
 
 
+def start_desk(bench, page_file, page_path):
+    """What a benchmark's programs run on, as the bench's screen, display, bus, bus_address
+    and standin: a virtual screen, a session bus, and the stand-in serving page_file at
+    page_path from a site folder in bench.root."""
+    site = bench.root / "site"
+    page = site / page_path.lstrip("/")
+    page.parent.mkdir(parents=True)
+    shutil.copy(page_file, page)
+    bench.screen = desktop.Xvfb()
+    bench.display = bench.screen.start()
+    bench.bus = desktop.SessionBus()
+    bench.bus_address = bench.bus.start()
+    bench.standin = desktop.Standin(ORIGIN, SOURCE_DIR / "build" / "standin-cert", [site])
+    bench.standin.start()
+
+
 class Bench:
     def __init__(self, args):
         self.args = args
@@ -167,16 +183,7 @@ class Bench:
             process.stop()
 
     def __enter__(self):
-        site = self.root / "site"
-        page = site / PAGE_PATH.lstrip("/")
-        page.parent.mkdir(parents=True)
-        shutil.copy(HERE / "page.html", page)
-        self.screen = desktop.Xvfb()
-        self.display = self.screen.start()
-        self.bus = desktop.SessionBus()
-        self.bus_address = self.bus.start()
-        self.standin = desktop.Standin(ORIGIN, SOURCE_DIR / "build" / "standin-cert", [site])
-        self.standin.start()
+        start_desk(self, HERE / "page.html", PAGE_PATH)
         return self
 
     def __exit__(self, *exc):
