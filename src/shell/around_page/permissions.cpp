@@ -3,7 +3,6 @@
 #include "shell/core/origin.h"
 #include "shell/core/permission_policy.h"
 #include "shell/platform/state_file.h"
-#include "support/i18n.h"
 #include "support/log.h"
 
 namespace korvalun::shell {

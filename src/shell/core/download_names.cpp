@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "support/i18n.h"
-
 namespace korvalun::shell {
 namespace {
 

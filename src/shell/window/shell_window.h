@@ -90,8 +90,6 @@ class ShellWindow final : public Window {
     void present() const;
     // About KorvaLUN over this window, its folders measured afresh.
     void show_about();
-    // The user's choices (for the notifications: whether they always hide their text).
-    [[nodiscard]] const PreferencesStore* preferences() const { return m_preferences.get(); }
 
     // Signal entry points; public so the C trampolines can reach them.
     void handle_title_changed();
@@ -125,8 +123,6 @@ class ShellWindow final : public Window {
     void apply_entry();
     // Where the state file of that name is kept; nothing when the window keeps no data.
     [[nodiscard]] std::optional<std::string> state_path(std::string_view name) const;
-    // Decodes and checks one message and hands it to the handler of its command.
-    void dispatch(JSCValue* value, Call call);
     // "Forget this device": made last, over everything it stops.
     void make_forget_device();
     void stop_for_forgetting();
