@@ -18,6 +18,7 @@ as a page would make them):
              where those are refused), then its items retitled
 
   large      menu.new_item of a 6 MiB text, which the text budget refuses, again and again
+  huge       the same with a 9 MiB text, past the message limit
 
 and prints, per attack, the median time per call at rest and under attack and their ratio
 (the median over the rounds of the ratio within each round), and how the attack's own calls
@@ -49,7 +50,7 @@ import desktop  # noqa: E402
 
 ORIGIN = os.environ.get("KORVALUN_HOSTED_ORIGIN", desktop.DEFAULT_ORIGIN).rstrip("/")
 PAGE_PATH = "/korvalun/bench/responsive.html"
-ATTACKS = ("icons", "emit", "listeners", "rgba", "menu", "large")
+ATTACKS = ("icons", "emit", "listeners", "rgba", "menu", "large", "huge")
 APP_ID = "eu.talvennock.korvalun"
 
 

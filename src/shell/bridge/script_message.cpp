@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "shell/bridge/call_line.h"
@@ -39,6 +40,34 @@ Result<BridgeMessage> read_unkeyed(JSCValue* value) {
     BridgeMessage unkeyed;
     unkeyed.command = name != nullptr ? name : "";
     return unkeyed;
+}
+
+// The length of a posted text in UTF-16 units, read by the engine without copying the text
+// out: UTF-8 takes at least one byte for each unit, so a text longer than the message limit in
+// units is past it in bytes too, and is refused without the copy, which holds the interface
+// thread for tens of milliseconds for 9 MiB (more on a loaded machine). The measuring function
+// lives in the window process's script context (no page reaches it), made once for each.
+std::optional<double> text_units(JSCValue* text) {
+    constexpr const char* name = "__korvalunTextUnits";
+    JSCContext* js = jsc_value_get_context(text);
+    if (js == nullptr) {
+        return std::nullopt;
+    }
+    g_autoptr(JSCValue) measure = jsc_context_get_value(js, name);
+    if (measure == nullptr || !jsc_value_is_function(measure)) {
+        g_clear_object(&measure);
+        measure = jsc_context_evaluate(js, "(function (s) { return s.length; })", -1);
+        if (measure == nullptr || !jsc_value_is_function(measure)) {
+            return std::nullopt;
+        }
+        jsc_context_set_value(js, name, measure);
+    }
+    g_autoptr(JSCValue) units = jsc_value_function_call(measure, JSC_TYPE_VALUE, text, G_TYPE_NONE);
+    if (units == nullptr || !jsc_value_is_number(units)) {
+        jsc_context_clear_exception(js);
+        return std::nullopt;
+    }
+    return jsc_value_to_double(units);
 }
 
 void send_reply_text(WebKitScriptMessageReply* reply, JSCContext* js, const std::string& text) {
@@ -138,6 +167,11 @@ void receive(const CommandRouter& router, const CallOrigin& origin, JSCValue* va
     };
     if (value == nullptr || !jsc_value_is_string(value)) {
         origin.line.take(read_unkeyed(value), std::move(routed));
+        return;
+    }
+    if (auto units = text_units(value);
+        units && *units > static_cast<double>(max_bridge_message_bytes)) {
+        origin.line.take(too_large_message(), std::move(routed));
         return;
     }
     char* text = jsc_value_to_string(value);

@@ -101,9 +101,13 @@ std::optional<BridgeMessage> read_page_layout(std::string_view text) {
 
 }  // namespace
 
+Result<BridgeMessage> too_large_message() {
+    return fail("invalid bridge message: too large");
+}
+
 Result<BridgeMessage> decode_bridge_message(std::string_view json_text) {
     if (json_text.size() > max_bridge_message_bytes) {
-        return fail("invalid bridge message: too large");
+        return too_large_message();
     }
     if (!nesting_within(json_text, max_bridge_message_depth)) {
         return fail("invalid bridge message: nested too deeply");

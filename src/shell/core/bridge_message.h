@@ -22,6 +22,9 @@ struct BridgeMessage {
     nlohmann::json args;  // null when the message carries none
 };
 
+// The refusal of a message past max_bridge_message_bytes, wherever its size is found out.
+[[nodiscard]] Result<BridgeMessage> too_large_message();
+
 // Decodes the JSON text of one posted message. The error is the text the page's promise
 // rejects with; it never echoes the input.
 [[nodiscard]] Result<BridgeMessage> decode_bridge_message(std::string_view json_text);
