@@ -237,7 +237,7 @@ Result<void> ShellWindow::create() {
     GtkApplication* app = m_app.gtk_app();
 
     m_load = std::make_unique<LoadGuard>(m_webview, overlay, *m_entry.parsed_url);
-    m_resubmit = std::make_unique<ResubmitQuestion>(m_window);
+    m_resubmit = std::make_unique<ResubmitQuestion>(m_window, m_lock_state);
     m_hang = std::make_unique<HangBar>(m_webview, overlay);
     m_disk = std::make_unique<DiskBar>(m_vbox, m_data_dir);
     // Before the input record: the mouse's back and forward buttons are the window's own and
@@ -266,8 +266,9 @@ Result<void> ShellWindow::create() {
                                                   [this] { m_downloads->stop_all(); }});
     m_find_bar = std::make_unique<FindBar>(app, m_window, m_vbox, m_webview);
     m_permissions = std::make_unique<Permissions>(app, m_window, m_webview, m_web_context.get(),
-                                                  m_data_dir, *m_entry.parsed_url);
-    m_http_auth = std::make_unique<HttpAuth>(m_window, m_webview, *m_entry.parsed_url);
+                                                  m_data_dir, *m_entry.parsed_url, m_lock_state);
+    m_http_auth =
+        std::make_unique<HttpAuth>(m_window, m_webview, *m_entry.parsed_url, m_lock_state);
     m_notifications = std::make_unique<Notifications>(app, m_window, m_webview);
     m_quick_hide = std::make_unique<QuickHide>(app, m_window, m_webview);
     m_zoom = std::make_unique<Zoom>(app, m_window, m_webview, state_path(zoom_file_name),
