@@ -2,10 +2,13 @@
 server's sign-in that the page brings up behind the cover map no window at all (every window
 mapped on the screen is watched, so even a dialog that goes again at once is seen); once the
 user's password unlocks the window, both are asked and their answers reach the page. A file
-chooser the page opens while locked is cancelled, and shows neither then nor after."""
+chooser the page opens while locked is cancelled, and shows neither then nor after. When the
+page's process ends behind the cover on a page a form made, the window's reload of it would
+send the form again: nothing is sent, and the question waits for the unlock."""
 
 import os
 import re
+import signal
 import subprocess
 import time
 import unittest
@@ -13,6 +16,7 @@ import unittest
 import harness
 # The module, not its names: its test class must not run a second time from here.
 import test_lock
+from test_stress import web_processes
 
 INNER = "/korvalun/e2e/lock-dialogs-inner.html"
 PERMISSION = "Permission request"
@@ -61,6 +65,19 @@ standin.report("loaded", true);
 """ % (test_lock.COLOUR, INNER)
 
 INNER_PAGE = """<!doctype html><title>Signed in</title><body>Welcome</body>"""
+
+# A form the page sends by itself, and the page it made: the window's reload of it after its
+# web process ended would send the form once more.
+SENT = "/korvalun/e2e/lock-dialogs-sent.post.html"
+FORM_PAGE = """<!doctype html><html><body><form method="post" action="%s">
+<input name="note" value="took 40 mg"></form><script>document.forms[0].submit();</script>
+</body></html>""" % SENT
+SENT_PAGE = """<!doctype html>
+<html><head><meta charset="utf-8"><title>Sent</title><script src="/standin.js"></script>
+</head><body style="margin:0;background:%s;height:100vh"><script>
+standin.report("loaded", true);
+</script></body></html>""" % test_lock.COLOUR
+RESUBMIT = "Send the Form Again?"
 
 
 class MapWatch:
@@ -160,6 +177,29 @@ class LockDialogsTest(test_lock.LockChecks, unittest.TestCase):
                 self.assertEqual(desk.report("cancelled", timeout=10), True)
             self.unlock(desk, app, wid, self.account.password, 2)
             self.assertEqual(desk.windows_named(FILE_CHOOSER), [], "a chooser after the unlock")
+            self.assertEqual(app.close(), 0)
+
+    def test_sending_a_form_again_waits_for_the_unlock(self):
+        with harness.Desktop(pages={test_lock.PAGE: FORM_PAGE, SENT: SENT_PAGE}) as desk:
+            app, wid = self.launch(desk)
+            self.assertEqual(len(desk.reports("POST " + SENT)), 1)
+            with MapWatch(desk) as watch:
+                desk.activate("lock")
+                self.wait_locked(desk, app, "at the user's word", 1)
+                # Behind the cover the page's process goes, and the window loads the page again.
+                for pid in web_processes(app.process.pid):
+                    os.kill(pid, signal.SIGKILL)
+                mapped = self.mapped_while(
+                    watch, lambda: WAITS in app.stderr() or len(desk.reports("POST " + SENT)) > 1)
+            with self.subTest("nothing shows while locked, and nothing is sent"):
+                self.assertEqual(mapped, [], "windows mapped while the window was locked")
+                self.assertEqual(len(desk.reports("POST " + SENT)), 1)
+            # The page is not back before the question is answered: no waiting for it here.
+            desk.type(wid, self.account.password)
+            desk.key(wid, "Return")
+            desk.keys(desk.wait_window(RESUBMIT, timeout=30), "alt+s")  # "Send Again"
+            harness.wait_until(lambda: len(desk.reports("POST " + SENT)) == 2, 20,
+                               what="the form sent again after the user said so")
             self.assertEqual(app.close(), 0)
 
 

@@ -108,6 +108,22 @@ bool sends_form(WebKitURIRequest* request) {
            g_ascii_strcasecmp(method, "HEAD") != 0;
 }
 
+// Whether the navigation would send a form again rather than for the first time. The engine
+// says so for a reload or a step back or forward to a form's page; but the window's own reload
+// after the page's process ended comes as "other" with the form in it, and would otherwise
+// record the same entry a second time without a word.
+bool sends_form_again(WebKitNavigationAction* action, WebKitURIRequest* request) {
+    switch (webkit_navigation_action_get_navigation_type(action)) {
+        case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
+            return true;
+        case WEBKIT_NAVIGATION_TYPE_OTHER:
+            // A redirect carries on the one sending of a form that was just submitted.
+            return webkit_navigation_action_is_redirect(action) == FALSE && sends_form(request);
+        default:
+            return false;
+    }
+}
+
 gboolean on_script_message(WebKitUserContentManager* /*manager*/, JSCValue* value,
                            WebKitScriptMessageReply* reply, gpointer self) noexcept {
     static_cast<ShellWindow*>(self)->handle_script_message(value, reply);
@@ -416,8 +432,7 @@ bool ShellWindow::handle_policy(WebKitPolicyDecision* decision, WebKitPolicyDeci
         if (m_load) {
             m_load->note_navigation(uri, sends_form(request));
         }
-        if (m_resubmit && webkit_navigation_action_get_navigation_type(action) ==
-                              WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED) {
+        if (m_resubmit && sends_form_again(action, request)) {
             m_resubmit->ask(decision);  // sent only if the user says so
             return true;
         }
