@@ -1,8 +1,8 @@
 """Nothing the page asks for shows while the window is locked: a permission question and a
 server's sign-in that the page brings up behind the cover map no window at all (every window
 mapped on the screen is watched, so even a dialog that goes again at once is seen); once the
-user's password unlocks the window, both are asked and their answers reach the page. A file
-chooser the page opens while locked is cancelled, and shows neither then nor after. When the
+user's password unlocks the window, both are asked and their answers reach the page. A file or
+colour chooser the page opens while locked is cancelled, and shows neither then nor after. When the
 page's process ends behind the cover on a page a form made, the window's reload of it would
 send the form again: nothing is sent, and the question waits for the unlock."""
 
@@ -21,12 +21,10 @@ from test_stress import web_processes
 INNER = "/korvalun/e2e/lock-dialogs-inner.html"
 PERMISSION = "Permission request"
 SIGN_IN = "Sign in"
-# The engine's own file chooser.
-FILE_CHOOSER = "Select File"
 # What the program says on standard error when a question waits for the unlock, and when it
 # refuses a chooser.
 WAITS = "waits until the window is unlocked"
-REFUSED = "file chooser is refused while the window is locked"
+REFUSED = "chooser is refused while the window is locked"
 
 HTML = """<!doctype html>
 <html><head><meta charset="utf-8"><title>Lock</title><script src="/standin.js"></script>
@@ -50,11 +48,11 @@ document.onmousedown = async function () {
     frame.src = "/__auth%s";
     document.body.appendChild(frame);
     standin.report("asked", true);
-  } else if (presses === 2) {
-    await standin.waitSignal("pick");
+  } else {
+    const type = await standin.waitSignal("pick" + presses);
     const input = document.createElement("input");
-    input.type = "file";
-    input.oncancel = function () { standin.report("cancelled", true); };
+    input.type = type;
+    input.oncancel = function () { standin.report("cancelled", type); };
     document.body.appendChild(input);
     try { input.showPicker(); standin.report("picking", "asked"); }
     catch (e) { standin.report("picking", String(e)); }
@@ -122,14 +120,14 @@ class MapWatch:
 
 
 class LockDialogsTest(test_lock.LockChecks, unittest.TestCase):
-    def press_then_lock(self, desk, app, wid, count, signal):
+    def press_then_lock(self, desk, app, wid, count, signal, value=True):
         """A press on the page, the lock at once (the press lets the page ask for a few seconds
         only), then the page's word to ask behind the cover."""
         desk.click(wid, 300, 300)
         desk.activate("lock")
         harness.wait_until(lambda: app.stderr().count(test_lock.LOCKED) == count, 10,
                            what="the lock")
-        desk.signal(signal)
+        desk.signal(signal, value)
 
     def mapped_while(self, watch, settled):
         """What was mapped once the program has the page's request (settled) or a window was
@@ -168,15 +166,18 @@ class LockDialogsTest(test_lock.LockChecks, unittest.TestCase):
                 desk.keys(dialog, "Return")
                 self.assertEqual(desk.report("frame"), "Signed in")
 
-            with MapWatch(desk) as watch:
-                self.press_then_lock(desk, app, wid, 2, "pick")
-                self.assertEqual(desk.report("picking"), "asked")
-                mapped = self.mapped_while(watch, lambda: REFUSED in app.stderr())
-            with self.subTest("the page's file chooser is cancelled while locked"):
-                self.assertEqual(mapped, [], "windows mapped while the window was locked")
-                self.assertEqual(desk.report("cancelled", timeout=10), True)
-            self.unlock(desk, app, wid, self.account.password, 2)
-            self.assertEqual(desk.windows_named(FILE_CHOOSER), [], "a chooser after the unlock")
+            # Each chooser from a press of its own: opening one uses the press up.
+            for count, kind in ((2, "file"), (3, "color")):
+                with MapWatch(desk) as watch:
+                    self.press_then_lock(desk, app, wid, count, "pick%d" % count, kind)
+                    self.assertEqual(desk.report("picking", index=count - 2), "asked")
+                    mapped = self.mapped_while(
+                        watch, lambda: app.stderr().count(REFUSED) == count - 1)
+                    self.unlock(desk, app, wid, self.account.password, count)
+                with self.subTest("the page's %s chooser is cancelled while locked" % kind):
+                    self.assertEqual(mapped, [], "windows mapped while the window was locked")
+                    self.assertEqual(watch.titles(), [], "a chooser after the unlock")
+            self.assertEqual(desk.report("cancelled"), "file", "the page heard of it")
             self.assertEqual(app.close(), 0)
 
     def test_sending_a_form_again_waits_for_the_unlock(self):
