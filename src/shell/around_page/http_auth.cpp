@@ -103,12 +103,14 @@ std::string formatted(const char* format, const std::string& value) {
 
 }  // namespace
 
-HttpAuth::HttpAuth(GtkWindow* window, WebKitWebView* view, const url::Url& hosted)
-    : m_window(window), m_view(view), m_hosted(hosted) {
+HttpAuth::HttpAuth(GtkWindow* window, WebKitWebView* view, const url::Url& hosted, LockState& lock)
+    : m_window(window), m_view(view), m_hosted(hosted), m_lock(lock) {
     g_signal_connect(view, "authenticate", G_CALLBACK(on_authenticate), this);
+    m_lock.add(*this);
 }
 
 HttpAuth::~HttpAuth() {
+    m_lock.remove(*this);
     g_signal_handlers_disconnect_by_data(m_view, this);
     close_dialog();
     for (const auto& request : m_waiting) {
@@ -141,8 +143,14 @@ void HttpAuth::handle(WebKitAuthenticationRequest* request) {
     }
     g_signal_connect(request, "cancelled", G_CALLBACK(on_cancelled), this);
     m_waiting.push_back(GObjectPtr<WebKitAuthenticationRequest>::ref(request));
-    if (m_dialog == nullptr) {
+    if (m_dialog == nullptr && !m_lock.holds("a sign-in")) {
         open_dialog(request);
+    }
+}
+
+void HttpAuth::on_unlocked() {
+    if (m_dialog == nullptr && !m_waiting.empty()) {
+        open_dialog(m_waiting.front().get());
     }
 }
 

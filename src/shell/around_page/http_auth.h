@@ -4,20 +4,22 @@
 // program's own, and only for the hosted origin: a challenge from anywhere else (another
 // origin's image or frame, a proxy) is refused without a word. What the user types is handed
 // to the engine for this session and nowhere else: never to the desktop's keyring, never to
-// disk.
+// disk. While the window is locked the request waits, unseen, and is asked at the unlock.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <vector>
 
+#include "shell/core/lock_state.h"
 #include "shell/platform/gobject_ptr.h"
 #include "url/url.h"
 
 namespace korvalun::shell {
 
-class HttpAuth {
+class HttpAuth final : public LockState::Waiter {
   public:
-    HttpAuth(GtkWindow* window, WebKitWebView* view, const url::Url& hosted);
+    // lock: the window's, which outlives this.
+    HttpAuth(GtkWindow* window, WebKitWebView* view, const url::Url& hosted, LockState& lock);
     ~HttpAuth();
     HttpAuth(const HttpAuth&) = delete;
     HttpAuth& operator=(const HttpAuth&) = delete;
@@ -27,6 +29,8 @@ class HttpAuth {
     void respond(int response);
     // The engine gave the request up (the page went away, say).
     void forget(WebKitAuthenticationRequest* request);
+    // A request that came while the window was locked is asked now.
+    void on_unlocked() override;
 
   private:
     [[nodiscard]] bool may_ask(WebKitAuthenticationRequest* request) const;
@@ -36,6 +40,7 @@ class HttpAuth {
     GtkWindow* m_window;
     WebKitWebView* m_view;
     url::Url m_hosted;
+    LockState& m_lock;
     GtkWidget* m_dialog = nullptr;
     GtkEntry* m_name = nullptr;
     GtkEntry* m_password = nullptr;

@@ -45,6 +45,30 @@ gboolean on_print(WebKitWebView* /*view*/, WebKitPrintOperation* /*operation*/,
     return TRUE;
 }
 
+// A page's file or colour chooser opens at the user's press, which the engine lets count for
+// a few seconds after it: one made just before the window was locked could open its dialog
+// over the cover. It is refused, as if cancelled; asked later it would come out of nowhere
+// for the user, who chooses again after the unlock.
+gboolean on_file_chooser(WebKitWebView* /*view*/, WebKitFileChooserRequest* request,
+                         gpointer data) noexcept {
+    if (!static_cast<UserInput*>(data)->locked()) {
+        return FALSE;  // the engine shows its dialog
+    }
+    g_printerr("KorvaLUN: the page's file chooser is refused while the window is locked\n");
+    webkit_file_chooser_request_cancel(request);
+    return TRUE;
+}
+
+gboolean on_color_chooser(WebKitWebView* /*view*/, WebKitColorChooserRequest* request,
+                          gpointer data) noexcept {
+    if (!static_cast<UserInput*>(data)->locked()) {
+        return FALSE;
+    }
+    g_printerr("KorvaLUN: the page's colour chooser is refused while the window is locked\n");
+    webkit_color_chooser_request_cancel(request);
+    return TRUE;
+}
+
 NavigationFacts::Kind kind_of(WebKitNavigationType type) {
     switch (type) {
         case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
@@ -80,6 +104,8 @@ InputWatch::InputWatch(WebKitWebView* view) : m_view(view) {
     g_signal_connect(view, "key-release-event", G_CALLBACK(on_key_release), &m_record);
     g_signal_connect(view, "focus-out-event", G_CALLBACK(on_focus_out), &m_record);
     g_signal_connect(view, "print", G_CALLBACK(on_print), &m_record);
+    g_signal_connect(view, "run-file-chooser", G_CALLBACK(on_file_chooser), &m_record);
+    g_signal_connect(view, "run-color-chooser", G_CALLBACK(on_color_chooser), &m_record);
 }
 
 InputWatch::~InputWatch() {

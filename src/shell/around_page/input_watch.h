@@ -11,7 +11,7 @@ namespace korvalun::shell {
 class InputWatch final : public PageObserver {
   public:
     // Starts recording the presses on the view, and lets the page open the print dialog only
-    // at a press.
+    // at a press, and its file and colour choosers only while the window is not locked.
     explicit InputWatch(WebKitWebView* view);
     ~InputWatch() override;
 

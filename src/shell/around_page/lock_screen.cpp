@@ -204,8 +204,9 @@ void LockScreen::lock(const char* why) {
     m_on_locked(true);
     disable_window_actions();
     hide_dialogs();
-    // The page goes on running and may ask something meanwhile (a permission): its question
-    // waits behind the cover too, however it came.
+    // The page goes on running and may ask something meanwhile. The window's own questions
+    // (a permission, a sign-in, sending a form again) are not shown before the unlock; this
+    // takes off anything else that comes up over the window all the same.
     m_guard_source = g_timeout_add(250, on_guard, this);
     gtk_widget_set_sensitive(m_page, FALSE);
     gtk_stack_set_visible_child_name(m_stack, cover_name);

@@ -73,14 +73,15 @@ void on_initialize(WebKitWebContext* /*context*/, gpointer self) noexcept {
 
 Permissions::Permissions(GtkApplication* app, GtkWindow* window, WebKitWebView* view,
                          WebKitWebContext* context, std::optional<std::string> data_dir,
-                         const url::Url& hosted)
+                         const url::Url& hosted, LockState& lock)
     : m_app(app),
       m_window(window),
       m_view(view),
       m_context(context),
       m_hosted(hosted),
       m_origin(origin_of(hosted.href().c_str())),
-      m_host(hosted.hostname()) {
+      m_host(hosted.hostname()),
+      m_lock(lock) {
     if (data_dir) {
         m_file = *data_dir + "/" + std::string(permissions_file_name);
         if (!load(*m_file)) {
@@ -91,9 +92,11 @@ Permissions::Permissions(GtkApplication* app, GtkWindow* window, WebKitWebView* 
     g_signal_connect(view, "query-permission-state", G_CALLBACK(on_query), this);
     g_signal_connect(context, "initialize-notification-permissions", G_CALLBACK(on_initialize),
                      this);
+    m_lock.add(*this);
 }
 
 Permissions::~Permissions() {
+    m_lock.remove(*this);
     // Requests still waiting are dropped with their dialogs: the engine refuses a request
     // that goes unanswered.
     m_open.clear();
@@ -129,9 +132,23 @@ void Permissions::ask(WebKitPermissionRequest* request, Feature feature) {
     }
     Open& open = m_open[feature];
     open.requests.push_back(std::move(ref));
+    if (!m_lock.holds("a permission question")) {
+        show_question(feature, open);
+    }
+}
+
+void Permissions::show_question(Feature feature, Open& open) {
     open.dialog = std::make_unique<PermissionDialog>(
         m_window, m_host, feature,
         [this, feature](std::optional<Answer> answer) { settle(feature, answer); });
+}
+
+void Permissions::on_unlocked() {
+    for (auto& [feature, open] : m_open) {
+        if (!open.dialog) {
+            show_question(feature, open);
+        }
+    }
 }
 
 void Permissions::settle(Feature feature, std::optional<Answer> answer) {

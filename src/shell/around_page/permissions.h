@@ -2,7 +2,8 @@
 
 // Permission requests of the hosted pages are the user's to answer: a small dialog names the
 // feature and the host, the answer is remembered for the hosted origin, and requests from
-// anything but a page of the hosted origin are denied without asking.
+// anything but a page of the hosted origin are denied without asking. While the window is
+// locked a question waits, unseen, and is asked at the unlock.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "shell/around_page/permission_dialog.h"
+#include "shell/core/lock_state.h"
 #include "shell/core/permission_store.h"
 #include "shell/platform/gobject_ptr.h"
 #include "url/url.h"
@@ -22,13 +24,14 @@ namespace korvalun::shell {
 // The answers' file in the web data folder.
 inline constexpr std::string_view permissions_file_name = "permissions.json";
 
-class Permissions {
+class Permissions final : public LockState::Waiter {
   public:
     // data_dir: the web data folder (no answers are kept without one); hosted: the start
-    // address, whose origin is the only one that may be asked for.
+    // address, whose origin is the only one that may be asked for; lock: the window's, which
+    // outlives this.
     Permissions(GtkApplication* app, GtkWindow* window, WebKitWebView* view,
                 WebKitWebContext* context, std::optional<std::string> data_dir,
-                const url::Url& hosted);
+                const url::Url& hosted, LockState& lock);
     ~Permissions();
     Permissions(const Permissions&) = delete;
     Permissions& operator=(const Permissions&) = delete;
@@ -39,9 +42,12 @@ class Permissions {
     // Every answer is forgotten, here and in the engine: the next request asks again. The
     // file is not written (it is being removed).
     void forget();
+    // The questions that came while the window was locked are asked now.
+    void on_unlocked() override;
 
   private:
-    // The one question open for a feature and every request that waits for its answer.
+    // The one question open for a feature and every request that waits for its answer; no
+    // dialog yet while the window is locked.
     struct Open {
         std::unique_ptr<PermissionDialog> dialog;
         std::vector<GObjectPtr<WebKitPermissionRequest>> requests;
@@ -52,6 +58,7 @@ class Permissions {
     // nullopt: the question was closed without a choice; its requests are denied and nothing
     // is remembered.
     void settle(Feature feature, std::optional<Answer> answer);
+    void show_question(Feature feature, Open& open);
     // Reads the answers kept at path; a file that cannot be used is kept aside and the window
     // starts without answers. False when something is there that could not be moved aside.
     [[nodiscard]] bool load(const std::string& path);
@@ -67,6 +74,7 @@ class Permissions {
     std::string m_host;
     PermissionStore m_store;
     std::map<Feature, Open> m_open;
+    LockState& m_lock;
 };
 
 }  // namespace korvalun::shell

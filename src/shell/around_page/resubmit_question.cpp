@@ -22,9 +22,13 @@ void response_cb(GtkDialog* /*dialog*/, gint response, gpointer self) noexcept {
 
 }  // namespace
 
-ResubmitQuestion::ResubmitQuestion(GtkWindow* window) : m_window(window) {}
+ResubmitQuestion::ResubmitQuestion(GtkWindow* window, LockState& lock)
+    : m_window(window), m_lock(lock) {
+    m_lock.add(*this);
+}
 
 ResubmitQuestion::~ResubmitQuestion() {
+    m_lock.remove(*this);
     if (m_pending) {
         webkit_policy_decision_ignore(m_pending.get());
         m_pending.reset();
@@ -42,6 +46,18 @@ void ResubmitQuestion::ask(WebKitPolicyDecision* decision) {
         return;
     }
     m_pending = GObjectPtr<WebKitPolicyDecision>::ref(decision);
+    if (!m_lock.holds("the question before a form is sent again")) {
+        show();
+    }
+}
+
+void ResubmitQuestion::on_unlocked() {
+    if (m_pending && m_dialog == nullptr) {
+        show();
+    }
+}
+
+void ResubmitQuestion::show() {
     // Not modal: the window can always be closed, and closing it sends nothing.
     GtkWidget* dialog =
         gtk_message_dialog_new(m_window, GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_QUESTION,

@@ -30,6 +30,8 @@ void ShellWindow::create_lock(GtkApplication* app) {
             if (m_input) {
                 m_input->record().set_locked(locked);
             }
+            // Last: at the unlock the questions that waited are asked over the page.
+            m_lock_state.set_locked(locked);
         },
         std::move(user));
     m_lock->set_lock_after(m_preferences->get().lock_after);

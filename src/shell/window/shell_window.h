@@ -36,6 +36,7 @@
 #include "shell/around_page/zoom.h"
 #include "shell/bridge/call_line.h"
 #include "shell/bridge/script_message.h"
+#include "shell/core/lock_state.h"
 #include "shell/platform/color_scheme_watch.h"
 #include "shell/platform/gobject_ptr.h"
 #include "shell/platform/network_process.h"
@@ -148,6 +149,9 @@ class ShellWindow final : public Window {
     // The line the page's calls wait in while an earlier one is decoded off the interface
     // thread; shared only so that a decode can find out that the window has gone.
     std::shared_ptr<CallLine> m_calls = std::make_shared<CallLine>();
+    // Whether the lock is on, for the questions the page can bring up: they wait for the
+    // unlock. Outlives every component that holds it.
+    LockState m_lock_state;
     // What the window does around the page, made in this order by create() and released in
     // the reverse order by release().
     std::unique_ptr<LoadGuard> m_load;

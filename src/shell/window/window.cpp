@@ -108,6 +108,22 @@ bool sends_form(WebKitURIRequest* request) {
            g_ascii_strcasecmp(method, "HEAD") != 0;
 }
 
+// Whether the navigation would send a form again rather than for the first time. The engine
+// says so for a reload or a step back or forward to a form's page; but the window's own reload
+// after the page's process ended comes as "other" with the form in it, and would otherwise
+// record the same entry a second time without a word.
+bool sends_form_again(WebKitNavigationAction* action, WebKitURIRequest* request) {
+    switch (webkit_navigation_action_get_navigation_type(action)) {
+        case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
+            return true;
+        case WEBKIT_NAVIGATION_TYPE_OTHER:
+            // A redirect carries on the one sending of a form that was just submitted.
+            return webkit_navigation_action_is_redirect(action) == FALSE && sends_form(request);
+        default:
+            return false;
+    }
+}
+
 gboolean on_script_message(WebKitUserContentManager* /*manager*/, JSCValue* value,
                            WebKitScriptMessageReply* reply, gpointer self) noexcept {
     static_cast<ShellWindow*>(self)->handle_script_message(value, reply);
@@ -237,7 +253,7 @@ Result<void> ShellWindow::create() {
     GtkApplication* app = m_app.gtk_app();
 
     m_load = std::make_unique<LoadGuard>(m_webview, overlay, *m_entry.parsed_url);
-    m_resubmit = std::make_unique<ResubmitQuestion>(m_window);
+    m_resubmit = std::make_unique<ResubmitQuestion>(m_window, m_lock_state);
     m_hang = std::make_unique<HangBar>(m_webview, overlay);
     m_disk = std::make_unique<DiskBar>(m_vbox, m_data_dir);
     // Before the input record: the mouse's back and forward buttons are the window's own and
@@ -266,8 +282,9 @@ Result<void> ShellWindow::create() {
                                                   [this] { m_downloads->stop_all(); }});
     m_find_bar = std::make_unique<FindBar>(app, m_window, m_vbox, m_webview);
     m_permissions = std::make_unique<Permissions>(app, m_window, m_webview, m_web_context.get(),
-                                                  m_data_dir, *m_entry.parsed_url);
-    m_http_auth = std::make_unique<HttpAuth>(m_window, m_webview, *m_entry.parsed_url);
+                                                  m_data_dir, *m_entry.parsed_url, m_lock_state);
+    m_http_auth =
+        std::make_unique<HttpAuth>(m_window, m_webview, *m_entry.parsed_url, m_lock_state);
     m_notifications = std::make_unique<Notifications>(app, m_window, m_webview);
     m_quick_hide = std::make_unique<QuickHide>(app, m_window, m_webview);
     m_zoom = std::make_unique<Zoom>(app, m_window, m_webview, state_path(zoom_file_name),
@@ -415,8 +432,7 @@ bool ShellWindow::handle_policy(WebKitPolicyDecision* decision, WebKitPolicyDeci
         if (m_load) {
             m_load->note_navigation(uri, sends_form(request));
         }
-        if (m_resubmit && webkit_navigation_action_get_navigation_type(action) ==
-                              WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED) {
+        if (m_resubmit && sends_form_again(action, request)) {
             m_resubmit->ask(decision);  // sent only if the user says so
             return true;
         }
