@@ -72,6 +72,8 @@ class Downloads {
     void cancel();
     void show_progress(Active& active);
     [[nodiscard]] bool has_held() const;
+    // A download that was writing ended: what interrupted ones left goes, once none writes.
+    void saving_ended();
     void say(const std::string& text, DownloadBar::Mode mode, const char* log_line);
     void open_file();
     void show_in_folder();
@@ -93,5 +95,9 @@ class Downloads {
 
 // Where downloads go: the user's download folder, made (private to the user) if missing.
 [[nodiscard]] Result<std::string> download_folder();
+
+// Removes, on the blocking pool, what downloads left in the download folder when a KorvaLUN
+// was killed or the machine went off while they ran (see sweep_leftover_downloads).
+void clear_interrupted_downloads();
 
 }  // namespace korvalun::shell
