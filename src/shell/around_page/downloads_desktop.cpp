@@ -106,12 +106,23 @@ bool Downloads::decide_response(WebKitResponsePolicyDecision* decision) {
     return false;
 }
 
-bool Downloads::is_data_download(const url::Url& target, WebKitNavigationAction* action) {
-    return action != nullptr &&
-           lets_data_link_through(target.scheme(),
-                                  webkit_navigation_action_get_navigation_type(action) ==
-                                      WEBKIT_NAVIGATION_TYPE_LINK_CLICKED,
-                                  webkit_navigation_action_is_user_gesture(action) != FALSE);
+bool Downloads::decide_data_address(const url::Url& target, WebKitNavigationAction* action,
+                                    WebKitPolicyDecision* decision) {
+    if (target.scheme() != "data") {
+        return false;
+    }
+    if (action != nullptr &&
+        lets_data_link_through(target.scheme(),
+                               webkit_navigation_action_get_navigation_type(action) ==
+                                   WEBKIT_NAVIGATION_TYPE_LINK_CLICKED,
+                               webkit_navigation_action_is_user_gesture(action) != FALSE)) {
+        webkit_policy_decision_use(decision);  // becomes a download, never a page
+        return true;
+    }
+    // Said like every other download the page started by itself and did not get.
+    g_printerr("KorvaLUN: %s\n", download_texts.log_refused);
+    webkit_policy_decision_ignore(decision);
+    return true;
 }
 
 void Downloads::open_file() {
