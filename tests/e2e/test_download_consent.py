@@ -8,6 +8,7 @@ same press wait until the user allows them in the bar."""
 import collections
 import os
 import pathlib
+import time
 import unittest
 
 import harness
@@ -138,12 +139,18 @@ class DownloadConsentTest(unittest.TestCase):
             # The flood's downloads reach the program after the page's report of them: the bar
             # is answered only once the program has dealt with as many downloads as the flood
             # starts, so that none comes in after Cancel (or after the press below, and takes
-            # that press as its own).
-            try:
-                harness.wait_until(lambda: held() + refused() >= len(ROUTES) + FLOOD
-                                   or len(saved()) >= 50, 30, what="the flood handled")
-            except harness.Failure:
-                pass
+            # that press as its own). The engine merges a few of the flood's clicks now and
+            # then: once none has come for a while, no more will.
+            last = [None, time.monotonic()]
+
+            def flood_handled():
+                count = held() + refused()
+                if count != last[0]:
+                    last[:] = [count, time.monotonic()]
+                return (count >= len(ROUTES) + FLOOD or len(saved()) >= 50
+                        or time.monotonic() - last[1] > harness.scaled(2))
+
+            harness.wait_until(flood_handled, 30, what="the flood handled")
             with self.subTest("nothing saved without the user's act"):
                 self.assertEqual(saved(), [])
             SCREENSHOTS.mkdir(parents=True, exist_ok=True)
