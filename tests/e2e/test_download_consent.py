@@ -1,11 +1,14 @@
 """A download saves only when the user asked for it, in the real window with real files: a
-page's own a.click() with download, a blob: link, a scripted navigation, a frame and a meta
-refresh to an attachment, and a flood of blob clicks save nothing without the user's press,
-and Cancel in the bar leaves nothing behind. One press saves one file; the second and later
-files of the same press wait until the user allows them in the bar."""
+meta refresh, a page's own a.click() on a data: and on a blob: link with download, a frame and
+a scripted navigation to an attachment each reach the program and are held or refused, one
+route at a time, and a flood of blob clicks saves nothing without the user's press; Cancel in
+the bar leaves nothing behind. One press saves one file; the second and later files of the
+same press wait until the user allows them in the bar."""
 
+import collections
 import os
 import pathlib
+import time
 import unittest
 
 import harness
@@ -14,10 +17,14 @@ PAGE = "/korvalun/e2e/download-consent.html"
 SCREENSHOTS = pathlib.Path(os.environ.get(
     "KORVALUN_BUILD_DIR", harness.SOURCE_DIR / "build" / "dev")) / "screenshots"
 
-# The attachments the page reaches for by itself, by the way it does so.
-AUTOMATIC = ["frame", "navigation", "refresh"]
 HELD = "a download waits until the user allows it"
 REFUSED = "a download was refused"
+# Each way a page reaches for a download by itself, in the order the page tries them, and
+# what the program says of it: a data: address is never held, only refused.
+ROUTES = [("refresh", HELD), ("data", REFUSED), ("blob", HELD), ("frame", HELD),
+          ("navigation", HELD)]
+# The attachments the stand-in serves for the routes that go through it.
+SERVED = ["refresh", "frame", "navigation"]
 # How many downloads the page's flood starts; each one is either held or refused at once.
 FLOOD = 100
 
@@ -42,32 +49,48 @@ function three() {
     setTimeout(function () { save("several-" + n + ".txt", "file " + n); }, (n - 1) * 200);
   }
 }
-window.addEventListener("load", function () {
+// A navigation that becomes a download stops the page's own loads in flight, the wait for
+// the driver's signal among them: it is asked again.
+async function next(key) {
+  for (;;) {
+    try { return await standin.waitSignal(key); } catch (e) {}
+  }
+}
+const routes = {
+  data() {
+    const a = document.createElement("a");
+    a.href = "data:text/plain,unasked";
+    a.download = "auto-data.txt";
+    document.body.appendChild(a);
+    a.click();
+  },
+  blob() { save("auto-blob.txt", "unasked"); },
+  frame() {
+    const frame = document.createElement("iframe");
+    frame.src = "/korvalun/e2e/auto-frame";
+    document.body.appendChild(frame);
+  },
+  navigation() { location.href = "/korvalun/e2e/auto-navigation"; },
+};
+// The meta refresh goes first, at load; each later route waits until the driver has seen
+// the program deal with the one before, so that none cuts another short.
+window.addEventListener("load", async function () {
+  for (const route of Object.keys(routes)) {
+    await next(route);
+    routes[route]();
+  }
+  await next("flood");
   const r = document.getElementById("three").getBoundingClientRect();
   standin.report("layout", [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]);
-  const data = document.createElement("a");
-  data.href = "data:text/plain,unasked";
-  data.download = "auto-data.txt";
-  document.body.appendChild(data);
-  data.click();
-  save("auto-blob.txt", "unasked");
-  const frame = document.createElement("iframe");
-  frame.src = "/korvalun/e2e/auto-frame";
-  document.body.appendChild(frame);
-  // A navigation that becomes a download stops the page's own loads in flight, so the page
-  // keeps to timers from here on.
-  setTimeout(function () { location.href = "/korvalun/e2e/auto-navigation"; }, 1500);
   // The engine keeps only the last of the clicks of one task: the flood spreads them out.
-  setTimeout(function () {
-    let n = 0;
-    const flood = setInterval(function () {
-      save("flood-" + n + ".txt", "unasked");
-      if (++n === %d) {
-        clearInterval(flood);
-        standin.report("flooded", n);
-      }
-    }, 10);
-  }, 3000);
+  let n = 0;
+  const flood = setInterval(function () {
+    save("flood-" + n + ".txt", "unasked");
+    if (++n === %d) {
+      clearInterval(flood);
+      standin.report("flooded", n);
+    }
+  }, 10);
 });
 </script></body></html>""" % FLOOD
 
@@ -76,7 +99,7 @@ class DownloadConsentTest(unittest.TestCase):
     def test_download_consent(self):
         with harness.Desktop(pages={PAGE: CONSENT_PAGE}) as desk:
             folder = desk.homes["HOME"] / "Downloads"
-            for kind in AUTOMATIC:
+            for kind in SERVED:
                 desk.answer("/korvalun/e2e/auto-" + kind, headers=[
                     ("Content-Type", "text/plain"),
                     ("Content-Disposition", 'attachment; filename="auto-%s.txt"' % kind)],
@@ -91,19 +114,43 @@ class DownloadConsentTest(unittest.TestCase):
             def refused():
                 return app.stderr().count(REFUSED)
 
+            def outcomes():
+                return collections.Counter({HELD: held(), REFUSED: refused()})
+
             app = desk.launch(PAGE)
             wid = app.window()
+            # Each route must show up on its own, as one more download held or refused and
+            # nothing saved: a route that never reached the program fails here.
+            for n, (route, outcome) in enumerate(ROUTES):
+                before = outcomes()
+                if n > 0:
+                    desk.signal(route)
+                try:
+                    harness.wait_until(lambda: outcomes() - before or saved(), 30,
+                                       what="the %s download dealt with" % route)
+                except harness.Failure:
+                    pass
+                with self.subTest(route=route):
+                    self.assertEqual(outcomes() - before, collections.Counter({outcome: 1}))
+                    self.assertEqual(saved(), [])
+            desk.signal("flood")
             place = desk.report("layout")
             desk.report("flooded")
             # The flood's downloads reach the program after the page's report of them: the bar
             # is answered only once the program has dealt with as many downloads as the flood
             # starts, so that none comes in after Cancel (or after the press below, and takes
-            # that press as its own).
-            try:
-                harness.wait_until(lambda: held() + refused() >= FLOOD or len(saved()) >= 50,
-                                   30, what="the flood handled")
-            except harness.Failure:
-                pass
+            # that press as its own). The engine merges a few of the flood's clicks now and
+            # then: once none has come for a while, no more will.
+            last = [None, time.monotonic()]
+
+            def flood_handled():
+                count = held() + refused()
+                if count != last[0]:
+                    last[:] = [count, time.monotonic()]
+                return (count >= len(ROUTES) + FLOOD or len(saved()) >= 50
+                        or time.monotonic() - last[1] > harness.scaled(2))
+
+            harness.wait_until(flood_handled, 30, what="the flood handled")
             with self.subTest("nothing saved without the user's act"):
                 self.assertEqual(saved(), [])
             SCREENSHOTS.mkdir(parents=True, exist_ok=True)

@@ -51,6 +51,9 @@ struct DownloadTexts {
     const char* log_disk_full = "a download was stopped: the disk is nearly full";
     const char* log_held = "a download waits until the user allows it";
     const char* log_refused = "a download was refused";
+    const char* log_leftovers_removed = "removed what interrupted downloads had left";
+    const char* log_leftovers_kept =
+        "left a hidden download folder as it is: it holds what a download does not write";
 };
 inline constexpr DownloadTexts download_texts;
 

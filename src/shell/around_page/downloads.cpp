@@ -85,6 +85,9 @@ Downloads::Downloads(WebKitWebView* view, GtkOverlay* overlay, UserInput& input,
     g_object_add_weak_pointer(G_OBJECT(m_view), reinterpret_cast<gpointer*>(&m_view));
     g_object_add_weak_pointer(G_OBJECT(m_context), reinterpret_cast<gpointer*>(&m_context));
     g_signal_connect(m_context, "download-started", G_CALLBACK(started_cb), this);
+    // What a KorvaLUN killed mid-download left behind would otherwise stay in the user's
+    // folder for good.
+    clear_interrupted_downloads();
 }
 
 Downloads::~Downloads() {
@@ -195,7 +198,7 @@ bool Downloads::begin(WebKitDownload* download, Active& active) {
         return true;
     }
     active.folder = *folder;
-    active.staged = *staged;
+    active.staged = std::move(*staged);
     active.state = State::saving;
     m_saved_one = true;
     // The folder is new and ours: the engine creates its file there, exclusively.
@@ -289,6 +292,9 @@ void Downloads::on_failed(WebKitDownload* download, const GError* error) {
     // user's: it goes, so that no broken file looks like a finished one.
     discard_download(active->staged);
     active->staged = {};
+    if (was == State::saving) {
+        saving_ended();
+    }
     std::string text;
     const char* log_line =
         was == State::held ? download_texts.log_refused : download_texts.log_failed;
@@ -334,6 +340,10 @@ void Downloads::on_finished(WebKitDownload* download) {
     auto path = place_download(active.staged, active.folder, active.name);
     if (!path) {
         discard_download(active.staged);
+    }
+    active.staged = {};  // its folder is gone: the lock goes too
+    saving_ended();
+    if (!path) {
         say(format(download_texts.not_saved, active.name, path.error().message),
             DownloadBar::Mode::note, download_texts.log_failed);
         return;
@@ -341,6 +351,15 @@ void Downloads::on_finished(WebKitDownload* download) {
     m_last_path = *path;
     say(format(download_texts.saved, base_name(m_last_path), dir_name(m_last_path)),
         DownloadBar::Mode::saved, download_texts.log_saved);
+}
+
+void Downloads::saving_ended() {
+    // Only once none of ours writes: a sweep would leave our locked folders alone, but there
+    // is no need to look while more will end soon.
+    if (std::ranges::none_of(m_active,
+                             [](const auto& e) { return e.second.state == State::saving; })) {
+        clear_interrupted_downloads();
+    }
 }
 
 Downloads::Active* Downloads::active_of(WebKitDownload* download) {

@@ -32,10 +32,13 @@ class Downloads {
     // The response branch of the policy decision: true when it decided (a top-level answer
     // that is not a page becomes a download), false to leave it to the engine.
     [[nodiscard]] static bool decide_response(WebKitResponsePolicyDecision* decision);
-    // A data: link the user clicked: let it through, so that a link with a download
-    // attribute is saved; its answer is never shown (see decide_response).
-    [[nodiscard]] static bool is_data_download(const url::Url& target,
-                                               WebKitNavigationAction* action);
+    // A navigation to a data: address, which is only ever saved, never shown: one the user's
+    // click started goes ahead, so that a link with a download attribute is saved (see
+    // decide_response); any other is refused, as a download nobody asked for. False for any
+    // other address, to leave it to the window.
+    [[nodiscard]] static bool decide_data_address(const url::Url& target,
+                                                  WebKitNavigationAction* action,
+                                                  WebKitPolicyDecision* decision);
 
     // True while a download is saving or waits for the user's answer: closing then asks.
     [[nodiscard]] bool busy() const;
@@ -72,6 +75,8 @@ class Downloads {
     void cancel();
     void show_progress(Active& active);
     [[nodiscard]] bool has_held() const;
+    // A download that was writing ended: what interrupted ones left goes, once none writes.
+    void saving_ended();
     void say(const std::string& text, DownloadBar::Mode mode, const char* log_line);
     void open_file();
     void show_in_folder();
@@ -93,5 +98,9 @@ class Downloads {
 
 // Where downloads go: the user's download folder, made (private to the user) if missing.
 [[nodiscard]] Result<std::string> download_folder();
+
+// Removes, on the blocking pool, what downloads left in the download folder when a KorvaLUN
+// was killed or the machine went off while they ran (see sweep_leftover_downloads).
+void clear_interrupted_downloads();
 
 }  // namespace korvalun::shell

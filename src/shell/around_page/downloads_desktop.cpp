@@ -34,25 +34,46 @@ Result<void> reveal(const std::string& path) {
     return open_with_default_app(file_uri(dir_name(path)));
 }
 
+// The download folder's path, whether or not it exists yet.
+Result<std::string> download_folder_path() {
+    const char* special = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+    if (special != nullptr && *special != '\0') {
+        return std::string(special);
+    }
+    const char* home = g_get_home_dir();
+    if (home == nullptr || *home == '\0') {
+        return fail(_("there is no home folder to save downloads in"));
+    }
+    return std::string(home) + "/Downloads";
+}
+
 }  // namespace
 
 Result<std::string> download_folder() {
-    const char* special = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-    std::string dir;
-    if (special != nullptr && *special != '\0') {
-        dir = special;
-    } else {
-        const char* home = g_get_home_dir();
-        if (home == nullptr || *home == '\0') {
-            return fail(_("there is no home folder to save downloads in"));
-        }
-        dir = std::string(home) + "/Downloads";
-    }
+    std::string dir = TRY(download_folder_path());
     if (g_mkdir_with_parents(dir.c_str(), 0700) != 0) {
         // TRANSLATORS: %s is a folder, as in "/home/ana/Downloads".
         return fail(i18n::fill(_("could not create the download folder %s"), {dir}));
     }
     return dir;
+}
+
+void clear_interrupted_downloads() {
+    auto folder = download_folder_path();
+    if (!folder) {
+        return;
+    }
+    // A large download folder on a slow disk must not hold up the window; and should the pool
+    // refuse (the program is ending), the next start looks again.
+    (void)tasks::spawn_blocking([folder = std::move(*folder)] {
+        const LeftoverSweep sweep = sweep_leftover_downloads(folder);
+        if (sweep.removed > 0) {
+            g_printerr("KorvaLUN: %s (%d)\n", download_texts.log_leftovers_removed, sweep.removed);
+        }
+        if (sweep.unexpected > 0) {
+            g_printerr("KorvaLUN: %s (%d)\n", download_texts.log_leftovers_kept, sweep.unexpected);
+        }
+    });
 }
 
 bool Downloads::decide_response(WebKitResponsePolicyDecision* decision) {
@@ -85,12 +106,23 @@ bool Downloads::decide_response(WebKitResponsePolicyDecision* decision) {
     return false;
 }
 
-bool Downloads::is_data_download(const url::Url& target, WebKitNavigationAction* action) {
-    return action != nullptr &&
-           lets_data_link_through(target.scheme(),
-                                  webkit_navigation_action_get_navigation_type(action) ==
-                                      WEBKIT_NAVIGATION_TYPE_LINK_CLICKED,
-                                  webkit_navigation_action_is_user_gesture(action) != FALSE);
+bool Downloads::decide_data_address(const url::Url& target, WebKitNavigationAction* action,
+                                    WebKitPolicyDecision* decision) {
+    if (target.scheme() != "data") {
+        return false;
+    }
+    if (action != nullptr &&
+        lets_data_link_through(target.scheme(),
+                               webkit_navigation_action_get_navigation_type(action) ==
+                                   WEBKIT_NAVIGATION_TYPE_LINK_CLICKED,
+                               webkit_navigation_action_is_user_gesture(action) != FALSE)) {
+        webkit_policy_decision_use(decision);  // becomes a download, never a page
+        return true;
+    }
+    // Said like every other download the page started by itself and did not get.
+    g_printerr("KorvaLUN: %s\n", download_texts.log_refused);
+    webkit_policy_decision_ignore(decision);
+    return true;
 }
 
 void Downloads::open_file() {

@@ -6,21 +6,44 @@
 // folder, either name could be a link or a file of the user's. So the engine only ever
 // writes inside a folder made for that one download (0700, a fresh name the kernel made
 // for us), and the finished file is moved out under a free name, never over anything.
+//
+// A download's folder holds a locked file while the download runs. When the program is
+// killed mid-download, the lock goes with the process and the folder stays behind: the next
+// start (or any KorvaLUN whose own downloads have ended) removes what it can prove is such a
+// remnant, and leaves alone what another running KorvaLUN still writes or what it did not
+// write itself.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "support/error.h"
 
 namespace korvalun::shell {
 
+// A file held open and locked for as long as it lives; closing it unlocks.
+class HeldLock {
+  public:
+    HeldLock() = default;
+    explicit HeldLock(int fd) : m_fd(fd) {}
+    HeldLock(HeldLock&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    HeldLock& operator=(HeldLock&& other) noexcept;
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+    ~HeldLock();
+
+  private:
+    int m_fd = -1;
+};
+
 struct StagedDownload {
     std::string dir;   // the download's own folder, made for it alone
     std::string file;  // where the engine is told to write, inside dir
+    HeldLock lock;     // tells every other KorvaLUN that the folder is in use
 };
 
-// Makes a new private folder for one download inside folder.
+// Makes a new private folder for one download inside folder, locked while staged lives.
 [[nodiscard]] Result<StagedDownload> stage_download(const std::string& folder);
 
 // Moves the finished download out of its folder to the first free name of name in folder,
@@ -32,6 +55,20 @@ struct StagedDownload {
 // Removes whatever the engine left in the download's own folder, and the folder. Nothing
 // outside it is touched.
 void discard_download(const StagedDownload& staged);
+
+// What a look for the remnants of interrupted downloads did, in numbers only: the names in
+// the download folder are the user's business and never reach a log.
+struct LeftoverSweep {
+    int removed = 0;     // remnants of ours, gone now
+    int unexpected = 0;  // named like ours but holding what a download does not write: kept
+};
+
+// Removes, from folder, the download folders that a KorvaLUN left when it ended mid-download:
+// only folders under our exact name, the user's, not links, holding nothing but the files a
+// download writes, and not locked by a KorvaLUN still writing there. Nothing is followed and
+// nothing but those files is removed. Blocks on the file system: never on the interface
+// thread.
+[[nodiscard]] LeftoverSweep sweep_leftover_downloads(const std::string& folder);
 
 // The bytes free for the user on the file system that holds path.
 [[nodiscard]] Result<std::uint64_t> free_bytes(const std::string& path);

@@ -410,8 +410,7 @@ bool ShellWindow::handle_policy(WebKitPolicyDecision* decision, WebKitPolicyDeci
         return true;
     }
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
-        Downloads::is_data_download(*target, action)) {
-        webkit_policy_decision_use(decision);  // becomes a download, never a page
+        Downloads::decide_data_address(*target, action, decision)) {
         return true;
     }
     const Initiator initiator = m_input ? m_input->initiator_of(action) : Initiator::page;

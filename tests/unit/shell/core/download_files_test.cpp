@@ -1,11 +1,17 @@
 #include "shell/core/download_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -40,7 +46,15 @@ class DownloadFiles : public ::testing::Test {
         EXPECT_TRUE(staged) << staged.error().message;
         std::ofstream(staged->file, std::ios::binary) << content;
         std::ofstream(staged->file + ".wkdownload") << "";
-        return *staged;
+        return std::move(*staged);
+    }
+    // Every name below dir, links not followed.
+    static std::set<std::string> listing(const fs::path& dir) {
+        std::set<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+            names.insert(fs::relative(entry.path(), dir).string());
+        }
+        return names;
     }
     // What is in the folder besides the given names.
     std::vector<std::string> others(std::set<std::string> expected) const {
@@ -143,6 +157,130 @@ TEST_F(DownloadFiles, AFolderThatCannotBeWrittenIsAnError) {
     const StagedDownload staged = finished("x");
     EXPECT_FALSE(place_download(staged, (m_dir / "no-such-folder").string(), "a.txt"));
     discard_download(staged);
+}
+
+// What a download folder can look like when a sweep finds it, and whether the sweep may take
+// it: only what a download of ours leaves, never what it did not write.
+struct Leftover {
+    const char* what;
+    std::string name;
+    std::function<void(const fs::path& dir, const fs::path& outside)> make;
+    bool removed;
+};
+
+TEST_F(DownloadFiles, SweepsOnlyWhatAnInterruptedDownloadLeft) {
+    const auto write = [](const fs::path& p, const char* text) { std::ofstream(p) << text; };
+    const auto ours = [&](const fs::path& dir, const fs::path&) {
+        fs::create_directory(dir);
+        write(dir / "lock", "");
+        write(dir / "part", "half");
+        write(dir / "part.wkdownload", "");
+    };
+    const std::vector<Leftover> cases = {
+        {"killed mid-download", ".korvalun-download-aB3dE9", ours, true},
+        {"killed before the engine wrote", ".korvalun-download-000000",
+         [](const fs::path& dir, const fs::path&) { fs::create_directory(dir); }, true},
+        {"left by a KorvaLUN that did not lock", ".korvalun-download-Zz9Zz9",
+         [&](const fs::path& dir, const fs::path&) {
+             fs::create_directory(dir);
+             write(dir / "part", "half");
+         },
+         true},
+        {"a name a little different", ".korvalun-download-aB3dE", ours, false},
+        {"a name a little longer", ".korvalun-download-aB3dE9x", ours, false},
+        {"a name with other signs", ".korvalun-download-aB-dE9", ours, false},
+        {"a file of the user's inside", ".korvalun-download-Notes1",
+         [&](const fs::path& dir, const fs::path&) {
+             ours(dir, {});
+             write(dir / "notes.txt", "the user's");
+         },
+         false},
+        {"a folder inside", ".korvalun-download-Sub001",
+         [&](const fs::path& dir, const fs::path&) {
+             fs::create_directory(dir);
+             fs::create_directory(dir / "part");
+             write(dir / "part" / "kept.txt", "the user's");
+         },
+         false},
+        {"a link inside", ".korvalun-download-Link01",
+         [&](const fs::path& dir, const fs::path& outside) {
+             fs::create_directory(dir);
+             fs::create_symlink(outside, dir / "part");
+         },
+         false},
+        {"a link to a folder of the user's", ".korvalun-download-Link02",
+         [&](const fs::path& dir, const fs::path& outside) {
+             fs::create_directory(outside.parent_path() / "users");
+             write(outside.parent_path() / "users" / "part", "the user's");
+             fs::create_directory_symlink(outside.parent_path() / "users", dir);
+         },
+         false},
+        {"a plain file under the name", ".korvalun-download-File01",
+         [&](const fs::path& dir, const fs::path&) { write(dir, "the user's"); }, false},
+    };
+    for (const Leftover& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path folder = m_dir / c.what;
+        const fs::path outside = m_dir / (std::string(c.what) + "-outside") / "outside.txt";
+        fs::create_directories(folder);
+        fs::create_directories(outside.parent_path());
+        write(outside, "the user's file elsewhere");
+        write(folder / "notes.txt", "a download of the user's");  // beside the remnant
+        c.make(folder / c.name, outside);
+        const auto before = listing(folder);
+        const LeftoverSweep sweep = sweep_leftover_downloads(folder.string());
+        EXPECT_EQ(fs::exists(fs::symlink_status(folder / c.name)), !c.removed);
+        EXPECT_EQ(sweep.removed, c.removed ? 1 : 0);
+        // Named like ours but not ours: the log says so (only names of our exact pattern).
+        const bool our_name =
+            std::regex_match(c.name, std::regex(R"(\.korvalun-download-[A-Za-z0-9]{6})"));
+        EXPECT_EQ(sweep.unexpected, !c.removed && our_name ? 1 : 0);
+        EXPECT_EQ(read(outside), "the user's file elsewhere");
+        if (c.removed) {
+            EXPECT_EQ(listing(folder), std::set<std::string>{"notes.txt"});
+        } else {
+            EXPECT_EQ(listing(folder), before);  // not even a lock file of the sweep's
+        }
+    }
+}
+
+TEST_F(DownloadFiles, ASweepLeavesAFolderThatAnotherKorvaLUNHolds) {
+    auto staged = stage_download(m_dir.string());
+    ASSERT_TRUE(staged) << staged.error().message;
+    std::ofstream(staged->file) << "still coming";
+    // Another process's lock looks the same to flock as another open of the file here.
+    const int held = ::open((fs::path(staged->dir) / "lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    staged->lock = HeldLock{};
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(sweep_leftover_downloads(m_dir.string()).removed, 0);
+    EXPECT_EQ(read(staged->file), "still coming");
+    ::close(held);  // that KorvaLUN was killed
+    EXPECT_EQ(sweep_leftover_downloads(m_dir.string()).removed, 1);
+    EXPECT_FALSE(fs::exists(staged->dir));
+}
+
+TEST_F(DownloadFiles, ADownloadMadeWhileASweepRunsIsNeverTaken) {
+    // A sweep may come upon a folder in the moment between its making and its lock.
+    std::atomic<bool> done = false;
+    std::thread sweeper([&] {
+        while (!done) {
+            (void)sweep_leftover_downloads(m_dir.string());
+        }
+    });
+    int lost = 0;
+    for (int i = 0; i < 1000; ++i) {
+        auto staged = stage_download(m_dir.string());
+        ASSERT_TRUE(staged) << staged.error().message;
+        std::ofstream(staged->file) << i;
+        std::this_thread::yield();
+        lost += fs::exists(staged->file) ? 0 : 1;
+        discard_download(*staged);
+    }
+    done = true;
+    sweeper.join();
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(others({}), std::vector<std::string>{});
 }
 
 TEST(DownloadMargin, IsAWholeNumberOfMebibytes) {

@@ -87,8 +87,8 @@ TEST_F(TranslatedTexts, TheDiskWordsStayEnglishForTheLogAndTheBarShowsTheirTrans
 
 TEST_F(TranslatedTexts, ADownloadThatCannotBePlacedSaysWhyInTheLanguage) {
     session("fi_FI.UTF-8");
-    const korvalun::shell::StagedDownload gone{"/nonexistent-korvalun-test",
-                                               "/nonexistent-korvalun-test/file"};
+    const korvalun::shell::StagedDownload gone{
+        "/nonexistent-korvalun-test", "/nonexistent-korvalun-test/file", {}};
     const auto placed = korvalun::shell::place_download(gone, "/tmp", "a.txt");
     ASSERT_FALSE(placed);
     EXPECT_EQ(placed.error().message.rfind("valmis tiedosto puuttuu: ", 0), 0U)
