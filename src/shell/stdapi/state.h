@@ -28,8 +28,9 @@ struct Image {
 
 enum class MenuKind { menu, item, check, icon, separator, submenu };
 
-// A menu or menu item as the page built it. The GTK widgets are made from this model each
-// time a menu is shown, so the model is the one truth and needs no display to be changed.
+// A menu or menu item as the page built it. The GTK widgets are made from this model (and
+// the window menu bar's kept in step with each change to it), so the model is the one truth
+// and needs no display to be changed.
 struct MenuNode {
     MenuKind kind = MenuKind::item;
     std::string id;  // the page's own name for the item, reported when it is activated
