@@ -1,6 +1,7 @@
 """The window menu bar follows every change the page makes to its menu (items put in front,
 taken out, put in at a position, closed, disabled, checked and retitled) while it is shown,
-and a mark the page sets itself is not reported as the user's choice: real clicks on the bar's first
+and a mark the page sets itself is not reported as the user's choice; a bar wider than the
+window is cut off at its edge rather than making the window wider than the screen: real clicks on the bar's first
 item, or just past it, tell which item is shown there."""
 
 import unittest
@@ -40,6 +41,12 @@ const shell = window.__KORVALUN__;
     },
     async () => shell.resource.close({ rid: window.e }),
     async () => shell.menu.set_text({ item: window.d, text: "d".repeat(40) }),
+    async () => {
+      for (let i = 0; i < 40; i++) {
+        const item = await shell.menu.new_item({ text: "w".repeat(200) });
+        await shell.menu.append({ menu: menu, item: item });
+      }
+    },
   ];
   for (let i = 0; i < steps.length; i++) {
     await standin.waitSignal("step" + i);
@@ -102,6 +109,11 @@ class WindowMenuTest(unittest.TestCase):
                         # Before the retitle the point past "d" is on "a".
                         self.assertEqual(activated().get("id"), "a", heard)
             self.assertEqual(len(desk.reports("activated")), len(heard), heard)
+            with self.subTest("a bar wider than the window is cut off at its edge"):
+                width = desk.geometry(wid)["width"]
+                step(len(table))
+                self.assertEqual(desk.geometry(wid)["width"], width)
+                self.assertTrue(app.running())
             self.assertEqual(app.close(), 0)
 
 

@@ -159,8 +159,6 @@ void forget_shown(WebviewState& s, std::uint64_t id) {
 
 // The menu shell that shows the children of this menu node in the bar, if any does.
 GtkMenuShell* shell_showing(WebviewState& s, std::uint64_t menu) {
-    if (menu == s.window_menu)
-        return s.menubar != nullptr ? GTK_MENU_SHELL(s.menubar) : nullptr;
     auto it = s.shown_items.find(menu);
     return it == s.shown_items.end() ? nullptr : it->second.submenu;
 }
@@ -227,10 +225,20 @@ Result<void> show_window_menu(WebviewState& s, std::uint64_t menu) {
     s.window_menu = menu;
     GtkWidget* bar = gtk_menu_bar_new();
     fill(s, *node, GTK_MENU_SHELL(bar), &s.shown_items);
-    gtk_box_pack_start(s.vbox, bar, FALSE, FALSE, 0);
-    gtk_box_reorder_child(s.vbox, bar, 0);
-    gtk_widget_show_all(bar);
-    s.menubar = bar;
+    // A bar asks for the width of all its items side by side, and the window cannot be
+    // narrower than what its parts ask for: a few dozen long items made it wider than any
+    // screen (and than X allows). Held in a view with no scroll bar, the bar is cut off at
+    // the window's edge instead, and takes the height it needs.
+    GtkWidget* holder = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(holder), GTK_POLICY_EXTERNAL,
+                                   GTK_POLICY_NEVER);
+    gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(holder), TRUE);
+    gtk_container_add(GTK_CONTAINER(holder), bar);
+    gtk_box_pack_start(s.vbox, holder, FALSE, FALSE, 0);
+    gtk_box_reorder_child(s.vbox, holder, 0);
+    gtk_widget_show_all(holder);
+    s.menubar = holder;
+    s.shown_items[menu] = ShownItem{holder, nullptr, GTK_MENU_SHELL(bar), 0};
     return {};
 }
 

@@ -98,7 +98,7 @@ struct WebviewState {
     std::map<std::uint64_t, Resource> resources;
     std::vector<Listener> listeners;
     GObjectPtr<GtkWidget> popup;                               // the pop-up menu last shown
-    GtkWidget* menubar = nullptr;                              // owned by vbox while shown
+    GtkWidget* menubar = nullptr;                              // holds the bar; owned by vbox
     std::uint64_t window_menu = 0;                             // the menu shown as the window menu
     std::unordered_map<std::uint64_t, ShownItem> shown_items;  // the bar's widgets, by resource
     bool devtools_open = false;
