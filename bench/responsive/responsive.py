@@ -14,8 +14,11 @@ as a page would make them):
   emit       200 listeners, then event.emit of a 4 MiB payload, again and again
   listeners  listeners added until refused, then a 4 MiB event to all of them
   rgba       image.rgba of a 4096 x 4096 image
-  menu       the window menu filled with items of 4 MiB texts (of the longest allowed text
-             where those are refused), then its items retitled
+  menu       the window menu filled with items of the longest allowed text (1000, or as many
+             as the budgets allow) before the clock starts, then each item in turn retitled
+             and moved to the end of the menu
+  menushort  the same with texts of 200 characters (what a menu shows of any text), so that
+             1000 items fit in every budget
 
   large      menu.new_item of a 6 MiB text, which the text budget refuses, again and again
   huge       the same with a 9 MiB text, past the message limit
@@ -50,7 +53,7 @@ import desktop  # noqa: E402
 
 ORIGIN = os.environ.get("KORVALUN_HOSTED_ORIGIN", desktop.DEFAULT_ORIGIN).rstrip("/")
 PAGE_PATH = "/korvalun/bench/responsive.html"
-ATTACKS = ("icons", "emit", "listeners", "rgba", "menu", "large", "huge")
+ATTACKS = ("icons", "emit", "listeners", "rgba", "menu", "menushort", "large", "huge")
 APP_ID = "eu.talvennock.korvalun"
 
 

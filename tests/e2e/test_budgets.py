@@ -107,6 +107,31 @@ function until(check, ms) {
   await standin.settle();
   texts.version = await settled(shell.app.version());
   await standin.report("texts", texts);
+
+  // Items of the longest text each, until the document's menus hold all the text they may;
+  // a retitle past it is refused too, and closing one item makes room for another.
+  const held = [];
+  const short = await shell.menu.new_item({ text: "s", id: "s" });
+  let menuText = null;
+  while (held.length < 2000) {
+    const r = await settled(shell.menu.new_item({ text: "t".repeat(4096), id: "t" }));
+    if (r.rejected !== undefined) { menuText = { made: held.length, refusal: r }; break; }
+    held.push(r.resolved);
+    await shell.menu.append({ menu: submenu, item: r.resolved });
+  }
+  if (menuText !== null) {
+    // What room is left is filled with small items, so that a retitle to a long text is past it.
+    for (let i = 0; i < 100; i++) {
+      const r = await settled(shell.menu.new_item({ text: "t".repeat(62), id: "t" }));
+      if (r.rejected !== undefined) break;
+      held.push(r.resolved);
+    }
+    menuText.retitle = await settled(shell.menu.set_text({ item: short, text: "u".repeat(4096) }));
+    menuText.version = await settled(shell.app.version());
+    await shell.resource.close({ rid: held.shift() });
+    menuText.afterClose = await settled(shell.menu.new_item({ text: "t".repeat(4096), id: "t" }));
+  }
+  await standin.report("menuText", menuText);
 })();
 </script></body></html>
 """
@@ -168,6 +193,19 @@ class BudgetsTest(unittest.TestCase):
                 self.assertIn("resolved", texts["fits"])
                 self.assertEqual(texts["windowMenu"], {"resolved": None})
                 self.assertEqual(texts["version"], version)
+
+            menu_text = desk.report("menuText", timeout=120)
+            with self.subTest("the text all of a document's menus hold"):
+                self.assertIsNotNone(menu_text, "no item was refused")
+                # 1 MiB in all, less the 52 items of 4 KiB made above.
+                self.assertLess(menu_text["made"], 256 - 50, menu_text)
+                self.assertGreater(menu_text["made"], 150, menu_text)
+                for key in ("refusal", "retitle"):
+                    self.assertIn("the page's menus may hold 1 MiB of text in all",
+                                  menu_text[key].get("rejected", ""), key)
+                self.assertTrue(menu_text["refusal"]["rejected"].startswith("menu.new_item: "))
+                self.assertEqual(menu_text["version"], version)
+                self.assertIn("resolved", menu_text["afterClose"])
 
             self.assertTrue(app.running())
             self.assertEqual(app.close(), 0)

@@ -1,5 +1,6 @@
 #include "shell/stdapi/budgets.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <unordered_set>
@@ -47,6 +48,23 @@ Result<void> room_for_listener(const WebviewState& state) {
         return fail("the page has " + std::to_string(max_document_listeners) +
                     " listeners, as many as it may; remove some with event.unlisten or "
                     "app.unlisten first");
+    }
+    return {};
+}
+
+Result<void> room_for_menu_text(const WebviewState& state, std::uint64_t adding,
+                                std::uint64_t replacing) {
+    std::uint64_t held = 0;
+    for (const auto& [id, resource] : state.resources) {
+        if (const auto* node = std::get_if<MenuNode>(&resource))
+            held += node->text.size() + node->id.size();
+    }
+    held -= std::min(held, replacing);
+    if (adding > max_document_menu_text_bytes - std::min(held, max_document_menu_text_bytes)) {
+        return fail("the page's menus may hold " +
+                    std::to_string(max_document_menu_text_bytes >> 20) +
+                    " MiB of text in all, their items' texts and ids together; close some items "
+                    "with resource.close first");
     }
     return {};
 }

@@ -27,6 +27,9 @@ inline constexpr std::size_t max_text_bytes = 4096;
 // One event's payload text times the listeners it goes to: the script the shell writes
 // for them, and what the page's process then reads.
 inline constexpr std::uint64_t max_event_bytes = std::uint64_t{64} << 20;
+// Bytes of the texts and ids of all the menus and menu items one document holds: each is
+// bounded on its own, and this bounds what they add up to.
+inline constexpr std::uint64_t max_document_menu_text_bytes = std::uint64_t{1} << 20;
 // Image read-backs (image.rgba) of one document being written at a time.
 inline constexpr std::size_t max_running_readbacks = 4;
 
@@ -34,6 +37,10 @@ inline constexpr std::size_t max_running_readbacks = 4;
 [[nodiscard]] Result<void> room_for_resource(const WebviewState& state);
 // Refused when the document has as many listeners as it may.
 [[nodiscard]] Result<void> room_for_listener(const WebviewState& state);
+// Refused when the document's menus, holding `adding` bytes more of text in place of
+// `replacing`, would hold more than their budget.
+[[nodiscard]] Result<void> room_for_menu_text(const WebviewState& state, std::uint64_t adding,
+                                              std::uint64_t replacing = 0);
 // Refused when one event's payload text, delivered to that many listeners, is past the
 // budget; the text names both.
 [[nodiscard]] Result<void> within_event_budget(std::uint64_t payload_bytes, std::size_t listeners);

@@ -123,6 +123,7 @@ Answer create(Env& env, const nlohmann::json& args, MenuKind kind) {
     auto id = TRY(optional_string_arg(args, "id"));
     std::uint64_t rid = next_resource_id();
     node.id = id.value_or(std::to_string(rid));
+    TRY(room_for_menu_text(s, node.text.size() + node.id.size()));
     s.resources.emplace(rid, std::move(node));
     return rid;
 }
@@ -165,7 +166,7 @@ Answer add(Env& env, const nlohmann::json& args, Where where) {
     }
     children.insert(children.begin() + static_cast<std::ptrdiff_t>(pos), item_id);
     item->parent = menu_id;
-    refresh_window_menu(s);
+    show_item_added(s, menu_id, pos);
     return nullptr;
 }
 
@@ -188,9 +189,9 @@ Answer remove(Env& env, const nlohmann::json& args) {
     auto it = std::find(children.begin(), children.end(), item_id);
     if (it == children.end())
         return error("the item is not in this menu");
+    show_item_removed(s, item_id);
     children.erase(it);
     item->parent = 0;
-    refresh_window_menu(s);
     return nullptr;
 }
 
@@ -202,10 +203,10 @@ Answer remove_at(Env& env, const nlohmann::json& args) {
     if (static_cast<std::size_t>(p) >= children.size())
         return nullptr;
     std::uint64_t removed = children[static_cast<std::size_t>(p)];
+    show_item_removed(s, removed);
     children.erase(children.begin() + static_cast<std::ptrdiff_t>(p));
     if (MenuNode* n = node_of(s, removed))
         n->parent = 0;
-    refresh_window_menu(s);
     return removed;
 }
 
@@ -294,8 +295,9 @@ Answer set_text(Env& env, const nlohmann::json& args) {
     if (item->kind == MenuKind::separator)
         return error("a separator has no text");
     auto t = TRY(string_arg(args, "text"));
+    TRY(room_for_menu_text(s, t.size(), item->text.size()));
     item->text = std::move(t);
-    refresh_window_menu(s);
+    show_item_changed(s, *id_arg(args, "item"));
     return nullptr;
 }
 
@@ -309,7 +311,7 @@ Answer set_enabled(Env& env, const nlohmann::json& args) {
     auto* item = TRY(item_arg(s, args));
     auto e = TRY(bool_arg(args, "enabled"));
     item->enabled = e;
-    refresh_window_menu(s);
+    show_item_changed(s, *id_arg(args, "item"));
     return nullptr;
 }
 
@@ -330,7 +332,7 @@ Answer set_checked(Env& env, const nlohmann::json& args) {
     auto* item = TRY(check_arg(s, args));
     auto c = TRY(bool_arg(args, "checked"));
     item->checked = c;
-    refresh_window_menu(s);
+    show_item_changed(s, *id_arg(args, "item"));
     return nullptr;
 }
 

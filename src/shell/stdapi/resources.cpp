@@ -13,10 +13,11 @@ Answer close(Env& env, const nlohmann::json& args) {
     auto id = TRY(id_arg(args, "rid"));
     WebviewState& s = state_of(env);
     auto* r = TRY(find_resource(s, id));
-    if (std::holds_alternative<MenuNode>(*r))
+    if (std::holds_alternative<MenuNode>(*r)) {
+        show_item_removed(s, id);
         detach_menu_node(s, id);
+    }
     s.resources.erase(id);
-    refresh_window_menu(s);
     return nullptr;
 }
 

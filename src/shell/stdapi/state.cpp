@@ -23,6 +23,7 @@ namespace {
 // What the document held, once its menu widgets are gone or are going.
 void forget_document(WebviewState& state) {
     state.menubar = nullptr;
+    state.shown_items.clear();
     state.popup.reset();
     state.window_menu = 0;
     state.listeners.clear();

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -27,8 +28,9 @@ struct Image {
 
 enum class MenuKind { menu, item, check, icon, separator, submenu };
 
-// A menu or menu item as the page built it. The GTK widgets are made from this model each
-// time a menu is shown, so the model is the one truth and needs no display to be changed.
+// A menu or menu item as the page built it. The GTK widgets are made from this model (and
+// the window menu bar's kept in step with each change to it), so the model is the one truth
+// and needs no display to be changed.
 struct MenuNode {
     MenuKind kind = MenuKind::item;
     std::string id;  // the page's own name for the item, reported when it is activated
@@ -41,6 +43,15 @@ struct MenuNode {
 };
 
 using Resource = std::variant<Image, MenuNode>;
+
+// The widget of one item of the window's menu bar (or of a submenu in it), and the parts of
+// it that a change to the item touches, so that a change costs one widget and not the bar.
+struct ShownItem {
+    GtkWidget* widget = nullptr;      // owned by the menu shell it is in
+    GtkLabel* label = nullptr;        // null for a separator
+    GtkMenuShell* submenu = nullptr;  // a submenu's own menu, which its items go into
+    gulong activated = 0;             // the "activate" handler; 0 for a submenu
+};
 
 enum class ListenerKind { event, application };
 
@@ -86,10 +97,10 @@ struct WebviewState {
 
     std::map<std::uint64_t, Resource> resources;
     std::vector<Listener> listeners;
-    GObjectPtr<GtkWidget> popup;     // the pop-up menu last shown
-    GtkWidget* menubar = nullptr;    // owned by vbox while shown
-    std::uint64_t window_menu = 0;   // the menu shown as the window menu
-    bool window_menu_stale = false;  // a rebuild of the menu bar is due this main-loop turn
+    GObjectPtr<GtkWidget> popup;                               // the pop-up menu last shown
+    GtkWidget* menubar = nullptr;                              // holds the bar; owned by vbox
+    std::uint64_t window_menu = 0;                             // the menu shown as the window menu
+    std::unordered_map<std::uint64_t, ShownItem> shown_items;  // the bar's widgets, by resource
     bool devtools_open = false;
     // Decodes run off the interface thread and come back after the document may have
     // changed or the window may be gone: they hold the document's number and a weak
@@ -132,10 +143,18 @@ void deliver(WebviewState& state, ListenerKind kind, std::string_view event,
 // application and event listeners.
 void emit_to_page(WebviewState& state, std::string_view event, const nlohmann::json& payload);
 
-// The menu view: the GTK widgets made from the model. The window menu bar is rebuilt once in
-// the main-loop turn after changes to a menu, however many came; pop-ups are made afresh
-// each time they are shown.
-void refresh_window_menu(WebviewState& state);
+// The menu view: the GTK widgets made from the model. The window menu bar is made when a
+// menu is set as the window menu; after that each change to the model changes only the
+// widgets of the items it touches, so that no change costs the interface thread more than the
+// item it is about. Pop-ups are made afresh each time they are shown.
+//
+// An item's text, state or check mark changed.
+void show_item_changed(WebviewState& state, std::uint64_t item);
+// An item was put into a menu at this position (its subtree with it).
+void show_item_added(WebviewState& state, std::uint64_t menu, std::size_t position);
+// An item leaves its menu, or a menu node is closed: called while the model still holds its
+// subtree. Closing the window menu itself takes the bar away.
+void show_item_removed(WebviewState& state, std::uint64_t item);
 Result<void> show_popup(WebviewState& s, std::uint64_t id, std::optional<int> x,
                         std::optional<int> y);
 Result<void> show_window_menu(WebviewState& state, std::uint64_t menu);

@@ -1,5 +1,8 @@
 #include "helpers.h"
 
+#include <string>
+#include <vector>
+
 namespace korvalun::shell::stdapi::testing {
 namespace {
 
@@ -142,6 +145,39 @@ TEST_F(StdApi, MenuAndResourceLimits) {
     ASSERT_TRUE(call("resource.close", {{"rid", extra}}).has_value());
     make("menu.new");
     check({"menu.new", json::object(), nullptr, "holds 10000 resources"});
+}
+
+// Each text is bounded on its own, and all of a document's menu texts and ids together by
+// 1 MiB: a retitle counts what it adds over the text it replaces.
+TEST_F(StdApi, MenuTextBudget) {
+    const std::string longest(4096, 't');
+    std::uint64_t small = make("menu.new_item", {{"text", "s"}, {"id", "s"}});
+    std::vector<std::uint64_t> items;
+    for (;;) {
+        Answer a = call("menu.new_item", {{"text", longest}, {"id", "t"}});
+        if (!a.has_value()) {
+            EXPECT_NE(a.error().find("the page's menus may hold 1 MiB of text in all"),
+                      std::string::npos)
+                << a.error();
+            break;
+        }
+        items.push_back(a->get<std::uint64_t>());
+        ASSERT_LT(items.size(), 300u);
+    }
+    // 2 bytes, then 255 items of 4097: the next one is past 1 MiB.
+    EXPECT_EQ(items.size(), 255u);
+    const std::string budget = "may hold 1 MiB of text in all";
+    const Case cases[] = {
+        {"menu.set_text", {{"item", items[0]}, {"text", std::string(4096, 'u')}}, nullptr},
+        {"menu.set_text", {{"item", small}, {"text", std::string(4096, 'u')}}, nullptr, budget},
+        {"menu.new_check_item", {{"text", longest}}, nullptr, budget},
+        {"menu.set_text", {{"item", items[1]}, {"text", "short"}}, nullptr},
+        {"menu.set_text", {{"item", small}, {"text", std::string(4000, 'u')}}, nullptr},
+        {"resource.close", {{"rid", items[2]}}, nullptr},
+    };
+    for (const Case& c : cases)
+        check(c);
+    make("menu.new_item", {{"text", longest}});
 }
 
 }  // namespace
