@@ -45,6 +45,7 @@ let inputs = 0;
 picker.addEventListener("input", () => inputs++);
 picker.addEventListener("change", async () =>
   standin.report("change", {inputs: inputs, files: await files(picker.files)}));
+standin.report("ready", true);
 </script></body></html>"""
 
 DRAG_SOURCE = harness.BIN.parent / "tools" / "drag-source"
@@ -100,6 +101,7 @@ class DropTest(unittest.TestCase):
 
             app = desk.launch(PAGE)
             wid = app.window()
+            desk.report("ready")
 
             # One file onto the zone: while it moves the page knows files come; at the drop it
             # has them, with their names and contents only.
@@ -124,12 +126,14 @@ class DropTest(unittest.TestCase):
                                what="the message about the size")
 
             # What is no regular file (a folder, a pipe, a link, a file gone) is left out.
-            self.drag(desk, wid, [folder, fifo, link, private / "gone.txt", second],
-                      (300, 150), 2)
+            # An address among them is given as one, as a browser gives a dragged link.
+            self.drag(desk, wid, [folder, fifo, link, private / "gone.txt", second,
+                                  "https://example.org/a?b"], (300, 150), 2)
             mixed = desk.report("drop", index=1)
             self.assert_no_path(mixed, private)
             self.assertEqual([(f["name"], f["text"]) for f in mixed["files"]],
                              [("strip.csv", "a,b\n1,2\n")])
+            self.assertEqual(mixed["data"]["text/uri-list"], "https://example.org/a?b")
             self.assertIn("left out", app.stderr())
 
             # Onto a file input: it takes them as a file picker would, and says so.

@@ -9,6 +9,7 @@
 #include "shell/core/guarded.h"
 #include "shell/platform/tasks.h"
 #include "support/i18n.h"
+#include "support/log.h"
 
 namespace korvalun::shell {
 namespace {
@@ -113,6 +114,18 @@ void on_received(GtkWidget* widget, GdkDragContext* context, gint /*x*/, gint /*
     });
 }
 
+void on_page_told(GObject* view, GAsyncResult* result, gpointer /*self*/) noexcept {
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(JSCValue) value = webkit_web_view_call_async_javascript_function_finish(
+        WEBKIT_WEB_VIEW(view), result, &error);
+    if (error != nullptr) {
+        // The page went away meanwhile, or replaced what the drop needs: only a record.
+        guarded("a drop handler", [&] {
+            log::warn("app_lib", std::string("a drop failed in the page: ") + error->message);
+        });
+    }
+}
+
 gboolean on_leave_later(gpointer self) noexcept {
     guarded("a drop handler", [&] { static_cast<FileDrop*>(self)->leave_page(); });
     return G_SOURCE_REMOVE;
@@ -163,11 +176,14 @@ bool FileDrop::ours(GdkDragContext* context) const {
     return m_drag && m_drag.get() == context;
 }
 
-bool FileDrop::motion(GdkDragContext* context, int x, int y, guint time) {
-    GtkWidget* widget = GTK_WIDGET(m_view);
+DropHandling FileDrop::handling(GdkDragContext* context) const {
     const DragFrom from =
         gtk_drag_get_source_widget(context) != nullptr ? DragFrom::program : DragFrom::outside;
-    switch (decide_drop(from, offers_uri_list(widget, context), m_locked && m_locked())) {
+    return decide_drop(from, offers_uri_list(GTK_WIDGET(m_view), context), m_locked && m_locked());
+}
+
+bool FileDrop::motion(GdkDragContext* context, int x, int y, guint time) {
+    switch (handling(context)) {
         case DropHandling::engine:
             return false;
         case DropHandling::refuse:
@@ -212,16 +228,12 @@ void FileDrop::leave_page() {
 }
 
 bool FileDrop::dropped(GdkDragContext* context, int x, int y, guint time) {
-    GtkWidget* widget = GTK_WIDGET(m_view);
-    const DragFrom from =
-        gtk_drag_get_source_widget(context) != nullptr ? DragFrom::program : DragFrom::outside;
-    const DropHandling handling =
-        decide_drop(from, offers_uri_list(widget, context), m_locked && m_locked());
-    if (handling == DropHandling::engine) {
+    const DropHandling handling_now = handling(context);
+    if (handling_now == DropHandling::engine) {
         return false;
     }
     g_clear_handle_id(&m_leave_source, g_source_remove);
-    if (handling == DropHandling::refuse) {
+    if (handling_now == DropHandling::refuse) {
         gtk_drag_finish(context, FALSE, FALSE, time);
         return true;
     }
@@ -230,7 +242,8 @@ bool FileDrop::dropped(GdkDragContext* context, int x, int y, guint time) {
     const double zoom = webkit_web_view_get_zoom_level(m_view);
     m_drop_x = x / zoom;
     m_drop_y = y / zoom;
-    gtk_drag_get_data(widget, context, gdk_atom_intern_static_string(uri_list_target), time);
+    gtk_drag_get_data(GTK_WIDGET(m_view), context, gdk_atom_intern_static_string(uri_list_target),
+                      time);
     return true;
 }
 
@@ -249,7 +262,8 @@ bool FileDrop::received(GdkDragContext* context, GtkSelectionData* data, guint t
                                                static_cast<std::size_t>(length)))
             : DropList{};
     // The data is copied: the source may go now, whatever becomes of the drop.
-    gtk_drag_finish(context, list.too_many ? FALSE : TRUE, FALSE, time);
+    const bool any = !list.too_many && (!list.files.empty() || !list.links.empty());
+    gtk_drag_finish(context, any ? TRUE : FALSE, FALSE, time);
     if (list.too_many) {
         show_message(_("Too many items were dropped at once. Nothing was given to the page."));
         tell_page("leave", 0, 0, m_drop_x, m_drop_y);
@@ -268,11 +282,7 @@ bool FileDrop::received(GdkDragContext* context, GtkSelectionData* data, guint t
             if (auto a = alive.lock(); !a || !*a || document != m_document) {
                 return;
             }
-            guarded("a drop", [&] {
-                m_drop_x = x;
-                m_drop_y = y;
-                hand_over(*files, links);
-            });
+            guarded("a drop", [&] { hand_over(*files, links, x, y); });
         });
     };
     // False only when the program is ending: the drop then goes with it.
@@ -280,13 +290,14 @@ bool FileDrop::received(GdkDragContext* context, GtkSelectionData* data, guint t
     return true;
 }
 
-void FileDrop::hand_over(const DroppedFiles& files, const std::vector<std::string>& links) {
+void FileDrop::hand_over(const DroppedFiles& files, const std::vector<std::string>& links, double x,
+                         double y) {
     if (files.too_large) {
         g_autofree char* limit = g_format_size_full(max_drop_bytes, G_FORMAT_SIZE_IEC_UNITS);
         show_message(i18n::fill(_("The dropped files are too large to give to the page (more "
                                   "than %s together). Nothing was given to it."),
                                 {limit}));
-        tell_page("leave", 0, 0, m_drop_x, m_drop_y);
+        tell_page("leave", 0, 0, x, y);
         return;
     }
     if (files.skipped > 0) {
@@ -295,10 +306,10 @@ void FileDrop::hand_over(const DroppedFiles& files, const std::vector<std::strin
               "or files that are gone) and were left out."));
     }
     if (files.files.empty() && links.empty()) {
-        tell_page("leave", 0, 0, m_drop_x, m_drop_y);
+        tell_page("leave", 0, 0, x, y);
         return;
     }
-    tell_page("drop", m_drop_x, m_drop_y, -1, -1, drop_payload(files, links));
+    tell_page("drop", x, y, -1, -1, drop_payload(files, links));
 }
 
 void FileDrop::tell_page(const char* phase, double x, double y, double px, double py,
@@ -315,7 +326,7 @@ void FileDrop::tell_page(const char* phase, double x, double y, double px, doubl
     // that it is not given anyway.
     webkit_web_view_call_async_javascript_function(m_view, page_body, -1,
                                                    g_variant_builder_end(&args), nullptr, nullptr,
-                                                   nullptr, nullptr, nullptr);
+                                                   nullptr, on_page_told, nullptr);
 }
 
 void FileDrop::show_message(const std::string& text) {

@@ -14,8 +14,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "shell/around_page/page_observer.h"
+#include "shell/core/file_drop.h"
 #include "shell/platform/dropped_files.h"
 #include "shell/platform/gobject_ptr.h"
 
@@ -41,10 +43,13 @@ class FileDrop final : public PageObserver {
 
   private:
     [[nodiscard]] bool ours(GdkDragContext* context) const;
+    [[nodiscard]] DropHandling handling(GdkDragContext* context) const;
     // The page's side of the drag at (x, y), after (px, py) where it was (-1: nowhere).
     void tell_page(const char* phase, double x, double y, double px, double py,
                    const std::string& payload = "{}");
-    void hand_over(const DroppedFiles& files, const std::vector<std::string>& links);
+    // Gives the page what was read, at (x, y) where the drop fell.
+    void hand_over(const DroppedFiles& files, const std::vector<std::string>& links, double x,
+                   double y);
     void show_message(const std::string& text);
 
     WebKitWebView* m_view;

@@ -278,8 +278,8 @@ Result<void> ShellWindow::create() {
                                              [this] { return m_lock && m_lock->locked(); });
     m_page_reset = std::make_unique<PageStateReset>(m_page, *m_calls);
     m_network_look = std::make_unique<NetworkProcessLook>(*m_network);
-    m_observers = {m_input.get(), m_page_reset.get(), m_load.get(), m_hang.get(),
-                   m_network_look.get(), m_file_drop.get()};
+    m_observers = {m_input.get(), m_page_reset.get(),   m_load.get(),
+                   m_hang.get(),  m_network_look.get(), m_file_drop.get()};
     m_full_screen = std::make_unique<FullScreen>(app, m_window, m_webview, overlay,
                                                  m_input->record(), *m_entry.parsed_url);
     m_menu = std::make_unique<PrimaryMenu>(app, m_window, overlay, m_webview);
