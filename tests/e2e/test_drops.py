@@ -95,6 +95,9 @@ class DropTest(unittest.TestCase):
             os.mkfifo(fifo)
             link = private / "link.txt"
             link.symlink_to(note)
+            # A name that is no UTF-8 reaches the page readable, with the usual stand-in.
+            latin = private / os.fsdecode(b"caf\xe9.txt")
+            latin.write_text("x")
             huge = private / "huge.bin"
             with open(huge, "wb") as f:
                 f.truncate(80 * 1024 * 1024)
@@ -127,12 +130,12 @@ class DropTest(unittest.TestCase):
 
             # What is no regular file (a folder, a pipe, a link, a file gone) is left out.
             # An address among them is given as one, as a browser gives a dragged link.
-            self.drag(desk, wid, [folder, fifo, link, private / "gone.txt", second,
+            self.drag(desk, wid, [folder, fifo, link, private / "gone.txt", second, latin,
                                   "https://example.org/a?b"], (300, 150), 2)
             mixed = desk.report("drop", index=1)
             self.assert_no_path(mixed, private)
             self.assertEqual([(f["name"], f["text"]) for f in mixed["files"]],
-                             [("strip.csv", "a,b\n1,2\n")])
+                             [("strip.csv", "a,b\n1,2\n"), ("caf\ufffd.txt", "x")])
             self.assertEqual(mixed["data"]["text/uri-list"], "https://example.org/a?b")
             self.assertIn("left out", app.stderr())
 
