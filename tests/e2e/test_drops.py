@@ -45,6 +45,7 @@ let inputs = 0;
 picker.addEventListener("input", () => inputs++);
 picker.addEventListener("change", async () =>
   standin.report("change", {inputs: inputs, files: await files(picker.files)}));
+addEventListener("resize", () => standin.report("width", innerWidth));
 standin.report("ready", true);
 </script></body></html>"""
 
@@ -147,6 +148,15 @@ class DropTest(unittest.TestCase):
             self.assertEqual(changed["inputs"], 1)
             self.assertEqual([f["name"] for f in changed["files"]],
                              ["check result.txt", "strip.csv"])
+
+            # Zoomed in, the page's pixels are larger than the window's: the drop still falls
+            # where the pointer is (here on the input, which is at 40-340, 400-460 unzoomed).
+            desk.key(wid, "ctrl+plus", "ctrl+plus", "ctrl+plus")
+            harness.wait_until(lambda: any(w < 1000 for w in desk.reports("width")), 15,
+                               what="the zoom of 133 %")
+            self.drag(desk, wid, [second], (120, 560), len(desk.reports("enter")))
+            zoomed = desk.report("change", index=1)
+            self.assertEqual([f["name"] for f in zoomed["files"]], ["strip.csv"])
             self.assertEqual(len(desk.reports("drop")), 2, "no drop reached the zone meanwhile")
             self.assertEqual(app.close(), 0)
 
