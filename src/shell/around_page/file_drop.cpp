@@ -19,8 +19,9 @@ constexpr const char* uri_list_target = "text/uri-list";
 // What a browser's page sees of a drag of files, made from the values the window passes in.
 // It runs as a function of its arguments (no text of ours is pasted into it): phase is
 // "move" (the pointer at x, y, before at px, py; px < 0 for none), "leave" (from px, py) or
-// "drop" (at x, y, with payload's files and links). While the drag moves, the page learns
-// only that files come, as in a browser; the files themselves are given at the drop.
+// "drop" (at x, y, with payload's files and links, and the files' bytes in contents). While the
+// drag moves, the page learns only that files come, as in a browser; the files themselves are given
+// at the drop.
 constexpr const char* page_body = R"js(
 const at = (ax, ay) => document.elementFromPoint(ax, ay) || document.body || document.documentElement;
 const coming = () => {
@@ -53,8 +54,8 @@ if (!fire(target, "dragover", coming()) && !fileInput(target)) {
   return "refused";
 }
 const dt = new DataTransfer();
-for (const f of carried.files) {
-  const text = atob(f.data);
+for (const [i, f] of carried.files.entries()) {
+  const text = atob(contents[i]);
   const bytes = new Uint8Array(text.length);
   for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
   dt.items.add(new File([bytes], f.name, {type: f.type, lastModified: f.lastModified}));
@@ -142,17 +143,30 @@ bool offers_uri_list(GtkWidget* widget, GdkDragContext* context) {
     return gtk_drag_dest_find_target(widget, context, wanted) != GDK_NONE;
 }
 
+// What the page is told of the files, and the links; their bytes go apart (drop_contents).
 std::string drop_payload(const DroppedFiles& files, const std::vector<std::string>& links) {
     nlohmann::json carried = {{"files", nlohmann::json::array()}, {"links", links}};
     for (const DroppedFile& file : files.files) {
-        g_autofree char* data =
-            g_base64_encode(reinterpret_cast<const guchar*>(file.bytes.data()), file.bytes.size());
-        carried["files"].push_back({{"name", file.name},
-                                    {"type", file.type},
-                                    {"lastModified", file.modified_ms},
-                                    {"data", data}});
+        carried["files"].push_back(
+            {{"name", file.name}, {"type", file.type}, {"lastModified", file.modified_ms}});
     }
     return carried.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// The files' bytes as text the page can decode, each handed to the call without a copy and
+// its bytes let go at once: at the size limit every copy counts. By index ("0", "1", …): the
+// engine takes no arrays as arguments.
+GVariant* drop_contents(DroppedFiles& files) {
+    GVariantBuilder contents;
+    g_variant_builder_init(&contents, G_VARIANT_TYPE_VARDICT);
+    for (DroppedFile& file : files.files) {
+        const std::string key = std::to_string(&file - files.files.data());
+        char* text =
+            g_base64_encode(reinterpret_cast<const guchar*>(file.bytes.data()), file.bytes.size());
+        std::string().swap(file.bytes);
+        g_variant_builder_add(&contents, "{sv}", key.c_str(), g_variant_new_take_string(text));
+    }
+    return g_variant_builder_end(&contents);
 }
 
 }  // namespace
@@ -290,7 +304,7 @@ bool FileDrop::received(GdkDragContext* context, GtkSelectionData* data, guint t
     return true;
 }
 
-void FileDrop::hand_over(const DroppedFiles& files, const std::vector<std::string>& links, double x,
+void FileDrop::hand_over(DroppedFiles& files, const std::vector<std::string>& links, double x,
                          double y) {
     if (files.too_large) {
         g_autofree char* limit = g_format_size_full(max_drop_bytes, G_FORMAT_SIZE_IEC_UNITS);
@@ -309,11 +323,11 @@ void FileDrop::hand_over(const DroppedFiles& files, const std::vector<std::strin
         tell_page("leave", 0, 0, x, y);
         return;
     }
-    tell_page("drop", x, y, -1, -1, drop_payload(files, links));
+    tell_page("drop", x, y, -1, -1, drop_payload(files, links), drop_contents(files));
 }
 
 void FileDrop::tell_page(const char* phase, double x, double y, double px, double py,
-                         const std::string& payload) {
+                         const std::string& payload, GVariant* contents) {
     GVariantBuilder args;
     g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&args, "{sv}", "phase", g_variant_new_string(phase));
@@ -322,6 +336,9 @@ void FileDrop::tell_page(const char* phase, double x, double y, double px, doubl
     g_variant_builder_add(&args, "{sv}", "px", g_variant_new_double(px));
     g_variant_builder_add(&args, "{sv}", "py", g_variant_new_double(py));
     g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_string(payload.c_str()));
+    if (contents != nullptr) {
+        g_variant_builder_add(&args, "{sv}", "contents", contents);
+    }
     // The page's own world: its listeners are what the events are for, and nothing is passed
     // that it is not given anyway.
     webkit_web_view_call_async_javascript_function(m_view, page_body, -1,

@@ -46,10 +46,9 @@ class FileDrop final : public PageObserver {
     [[nodiscard]] DropHandling handling(GdkDragContext* context) const;
     // The page's side of the drag at (x, y), after (px, py) where it was (-1: nowhere).
     void tell_page(const char* phase, double x, double y, double px, double py,
-                   const std::string& payload = "{}");
-    // Gives the page what was read, at (x, y) where the drop fell.
-    void hand_over(const DroppedFiles& files, const std::vector<std::string>& links, double x,
-                   double y);
+                   const std::string& payload = "{}", GVariant* contents = nullptr);
+    // Gives the page what was read (and lets the bytes go), at (x, y) where the drop fell.
+    void hand_over(DroppedFiles& files, const std::vector<std::string>& links, double x, double y);
     void show_message(const std::string& text);
 
     WebKitWebView* m_view;
