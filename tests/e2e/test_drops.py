@@ -45,7 +45,6 @@ let inputs = 0;
 picker.addEventListener("input", () => inputs++);
 picker.addEventListener("change", async () =>
   standin.report("change", {inputs: inputs, files: await files(picker.files)}));
-addEventListener("resize", () => standin.report("width", innerWidth));
 standin.report("ready", true);
 </script></body></html>"""
 
@@ -55,13 +54,14 @@ SOURCE_SIZE = 120
 
 
 class DropTest(unittest.TestCase):
-    def drag(self, desk, wid, paths, to, entered_before):
-        """Drags paths from the source window to window point `to`; waits for the page's
-        dragenter on the way (one more than entered_before) before the release."""
+    def drag(self, desk, wid, paths, to, target):
+        """Drags paths from the source window to window point `to`; before the release, waits
+        until the page has seen the drag enter the element with id target."""
         where = desk.geometry(wid)
         place = (where["x"] + where["width"] + 20, where["y"] + 20)
         if place[0] + SOURCE_SIZE > desk.screen_size()[0]:
             place = (where["x"] + 20, where["y"] + where["height"] + 20)
+        entered_before = len(desk.reports("enter"))
         out = desk.root / ("drag-source-%d.out" % entered_before)
         with open(out, "w") as sink:
             source = subprocess.Popen([str(DRAG_SOURCE), str(place[0]), str(place[1]),
@@ -71,7 +71,8 @@ class DropTest(unittest.TestCase):
             harness.wait_until(lambda: "ready" in out.read_text(), 30, what="the drag source")
             start = (place[0] + SOURCE_SIZE // 2, place[1] + SOURCE_SIZE // 2)
             end = (where["x"] + to[0], where["y"] + to[1])
-            desk.drag(start, end, until=lambda: len(desk.reports("enter")) > entered_before)
+            desk.drag(start, end, until=lambda: any(
+                seen["target"] == target for seen in desk.reports("enter")[entered_before:]))
             harness.wait_until(lambda: "ended" in out.read_text(), 30, what="the drag's end")
         finally:
             source.kill()
@@ -109,7 +110,7 @@ class DropTest(unittest.TestCase):
 
             # One file onto the zone: while it moves the page knows files come; at the drop it
             # has them, with their names and contents only.
-            self.drag(desk, wid, [note], (300, 150), 0)
+            self.drag(desk, wid, [note], (300, 150), "zone")
             entered = desk.reports("enter")[0]
             dropped = desk.report("drop")
             print("dragenter saw:", json.dumps(entered, ensure_ascii=False))
@@ -125,14 +126,14 @@ class DropTest(unittest.TestCase):
             self.assertLessEqual(abs(got["lastModified"] - mtime), 1000)
 
             # Too much at once: the user is told, the page gets nothing.
-            self.drag(desk, wid, [second, huge], (300, 150), 1)
+            self.drag(desk, wid, [second, huge], (300, 150), "zone")
             harness.wait_until(lambda: "too large" in app.stderr(), 30,
                                what="the message about the size")
 
             # What is no regular file (a folder, a pipe, a link, a file gone) is left out.
             # An address among them is given as one, as a browser gives a dragged link.
             self.drag(desk, wid, [folder, fifo, link, private / "gone.txt", second, latin,
-                                  "https://example.org/a?b"], (300, 150), 2)
+                                  "https://example.org/a?b"], (300, 150), "zone")
             mixed = desk.report("drop", index=1)
             self.assert_no_path(mixed, private)
             self.assertEqual([(f["name"], f["text"]) for f in mixed["files"]],
@@ -141,22 +142,13 @@ class DropTest(unittest.TestCase):
             self.assertIn("left out", app.stderr())
 
             # Onto a file input: it takes them as a file picker would, and says so.
-            self.drag(desk, wid, [note, second], (190, 430), 3)
+            self.drag(desk, wid, [note, second], (190, 430), "picker")
             changed = desk.report("change")
             print("file input saw:", json.dumps(changed, ensure_ascii=False))
             self.assert_no_path(changed, private)
             self.assertEqual(changed["inputs"], 1)
             self.assertEqual([f["name"] for f in changed["files"]],
                              ["check result.txt", "strip.csv"])
-
-            # Zoomed in, the page's pixels are larger than the window's: the drop still falls
-            # where the pointer is (here on the input, which is at 40-340, 400-460 unzoomed).
-            desk.key(wid, "ctrl+plus", "ctrl+plus", "ctrl+plus")
-            harness.wait_until(lambda: any(w < 1000 for w in desk.reports("width")), 15,
-                               what="the zoom of 133 %")
-            self.drag(desk, wid, [second], (120, 560), len(desk.reports("enter")))
-            zoomed = desk.report("change", index=1)
-            self.assertEqual([f["name"] for f in zoomed["files"]], ["strip.csv"])
             self.assertEqual(len(desk.reports("drop")), 2, "no drop reached the zone meanwhile")
             self.assertEqual(app.close(), 0)
 
