@@ -462,6 +462,11 @@ class Desktop:
         """A real click of mouse button number button (8 back, 9 forward) at (x, y)."""
         desktop.press_button(self.display, wid, x, y, button)
 
+    def drag(self, start, end, until=None, timeout=30):
+        """A real drag with the left button from start to end (screen pixels); with until, the
+        pointer stays moving by a pixel over end until until() is true, then is released."""
+        desktop.drag(self.display, start, end, until=until, timeout=scaled(timeout))
+
     def wait_window(self, name, timeout=START_TIMEOUT):
         """The id of a visible window titled exactly name (a dialog, say); waits for it."""
         return desktop.wait_for_window(self.display, name=name, timeout=scaled(timeout))

@@ -489,6 +489,33 @@ def press_button(display, wid, x, y, button):
            "click", str(int(button)))
 
 
+def drag(display, start, end, steps=10, until=None, timeout=30):
+    """A real drag with the left button (XTEST, as a hand on a mouse): pressed at start (x, y
+    on the screen), moved in steps past the toolkit's drag threshold and on to end, released
+    there. With until, the pointer keeps moving by a pixel around end until until() is true
+    (the target has seen the drag come in): a drop target hears of a drag only as the pointer
+    moves. A few more small moves follow, so that the source hears the target's last answer
+    before the release."""
+    (sx, sy), (ex, ey) = start, end
+    x_tool(display, "xdotool", "mousemove", str(sx), str(sy), "mousedown", "1")
+    for step in range(1, steps + 1):
+        x_tool(display, "xdotool", "mousemove", str(sx + (ex - sx) * step // steps),
+               str(sy + (ey - sy) * step // steps))
+    if until is not None:
+        moves = [0]
+
+        def seen():
+            if until():
+                return True
+            moves[0] += 1
+            x_tool(display, "xdotool", "mousemove", str(ex + moves[0] % 2), str(ey))
+            return False
+        wait_until(seen, timeout, what="the drop target to see the drag")
+    for offset in (1, 0, 1, 0):
+        x_tool(display, "xdotool", "mousemove", str(ex + offset), str(ey))
+    x_tool(display, "xdotool", "mouseup", "1")
+
+
 def screenshot(display, wid, path):
     """Saves the window's content as a PNG (ImageMagick's import)."""
     code, _ = x_tool(display, "import", "-window", str(wid), "png:" + str(path))

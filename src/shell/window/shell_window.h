@@ -15,6 +15,7 @@
 #include "shell/around_page/close_guard.h"
 #include "shell/around_page/disk_bar.h"
 #include "shell/around_page/downloads.h"
+#include "shell/around_page/file_drop.h"
 #include "shell/around_page/find_bar.h"
 #include "shell/around_page/forget_device.h"
 #include "shell/around_page/full_screen.h"
@@ -173,10 +174,13 @@ class ShellWindow final : public Window {
     // The page's lifecycle goes to these, in this order: the record of the user's input
     // first (a new document owes nothing to the old one's presses), then the bridge's page
     // state (no call of the old document reaches the new one), then the failure page and
-    // progress line, the not-responding bar, and last the network-process watch.
+    // progress line, the not-responding bar, the network-process watch, and last the drop
+    // of files (what was read for the old document is not given to the new one).
     std::vector<PageObserver*> m_observers;
     std::unique_ptr<Zoom> m_zoom;
     std::unique_ptr<PageKeys> m_page_keys;
+    // Files dropped from outside: the page gets them, never their paths.
+    std::unique_ptr<FileDrop> m_file_drop;
     // Made with the window, before its first size is set, which it decides.
     std::unique_ptr<WindowMemory> m_memory;
     std::unique_ptr<FullScreen> m_full_screen;

@@ -160,6 +160,7 @@ void ShellWindow::release() {
     m_observers.clear();
     m_network_look.reset();
     m_page_reset.reset();
+    m_file_drop.reset();
     m_memory.reset();
     m_page_keys.reset();
     m_zoom.reset();
@@ -290,10 +291,12 @@ Result<void> ShellWindow::create() {
     m_zoom = std::make_unique<Zoom>(app, m_window, m_webview, state_path(zoom_file_name),
                                     url::origin_of(*m_entry.parsed_url).serialize());
     m_page_keys = std::make_unique<PageKeys>(app, m_window, m_webview);
+    m_file_drop = std::make_unique<FileDrop>(m_webview, overlay,
+                                             [this] { return m_lock && m_lock->locked(); });
     m_page_reset = std::make_unique<PageStateReset>(m_page, *m_calls);
     m_network_look = std::make_unique<NetworkProcessLook>(*m_network);
-    m_observers = {m_input.get(), m_page_reset.get(), m_load.get(), m_hang.get(),
-                   m_network_look.get()};
+    m_observers = {m_input.get(), m_page_reset.get(),   m_load.get(),
+                   m_hang.get(),  m_network_look.get(), m_file_drop.get()};
     m_full_screen = std::make_unique<FullScreen>(app, m_window, m_webview, overlay,
                                                  m_input->record(), *m_entry.parsed_url);
     m_menu = std::make_unique<PrimaryMenu>(app, m_window, overlay, m_webview);
