@@ -171,8 +171,8 @@ GVariant* drop_contents(DroppedFiles& files) {
 
 }  // namespace
 
-FileDrop::FileDrop(WebKitWebView* view, GtkOverlay* overlay, std::function<bool()> locked)
-    : m_view(view), m_overlay(overlay), m_locked(std::move(locked)) {
+FileDrop::FileDrop(WebKitWebView* view, GtkOverlay* overlay, const LockState& lock)
+    : m_view(view), m_overlay(overlay), m_lock(lock) {
     // Before the engine's own handlers, which run last: a drag taken over never reaches it.
     g_signal_connect(m_view, "drag-motion", G_CALLBACK(on_motion), this);
     g_signal_connect(m_view, "drag-leave", G_CALLBACK(on_leave), this);
@@ -193,7 +193,7 @@ bool FileDrop::ours(GdkDragContext* context) const {
 DropHandling FileDrop::handling(GdkDragContext* context) const {
     const DragFrom from =
         gtk_drag_get_source_widget(context) != nullptr ? DragFrom::program : DragFrom::outside;
-    return decide_drop(from, offers_uri_list(GTK_WIDGET(m_view), context), m_locked && m_locked());
+    return decide_drop(from, offers_uri_list(GTK_WIDGET(m_view), context), m_lock.locked());
 }
 
 bool FileDrop::motion(GdkDragContext* context, int x, int y, guint time) {

@@ -11,13 +11,13 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "shell/around_page/page_observer.h"
 #include "shell/core/file_drop.h"
+#include "shell/core/lock_state.h"
 #include "shell/platform/dropped_files.h"
 #include "shell/platform/gobject_ptr.h"
 
@@ -25,8 +25,8 @@ namespace korvalun::shell {
 
 class FileDrop final : public PageObserver {
   public:
-    // locked says whether the window's lock is on.
-    FileDrop(WebKitWebView* view, GtkOverlay* overlay, std::function<bool()> locked);
+    // lock says whether the window's lock is on.
+    FileDrop(WebKitWebView* view, GtkOverlay* overlay, const LockState& lock);
     ~FileDrop() override;
     FileDrop(const FileDrop&) = delete;
     FileDrop& operator=(const FileDrop&) = delete;
@@ -53,7 +53,7 @@ class FileDrop final : public PageObserver {
 
     WebKitWebView* m_view;
     GtkOverlay* m_overlay;
-    std::function<bool()> m_locked;
+    const LockState& m_lock;
     GObjectPtr<GdkDragContext> m_drag;  // the drag the window took over, while it lasts
     bool m_dropping = false;            // its drop came: the data is on its way
     double m_last_x = -1;               // where the page last heard of it, in CSS pixels

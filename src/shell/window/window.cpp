@@ -291,8 +291,7 @@ Result<void> ShellWindow::create() {
     m_zoom = std::make_unique<Zoom>(app, m_window, m_webview, state_path(zoom_file_name),
                                     url::origin_of(*m_entry.parsed_url).serialize());
     m_page_keys = std::make_unique<PageKeys>(app, m_window, m_webview);
-    m_file_drop = std::make_unique<FileDrop>(m_webview, overlay,
-                                             [this] { return m_lock && m_lock->locked(); });
+    m_file_drop = std::make_unique<FileDrop>(m_webview, overlay, m_lock_state);
     m_page_reset = std::make_unique<PageStateReset>(m_page, *m_calls);
     m_network_look = std::make_unique<NetworkProcessLook>(*m_network);
     m_observers = {m_input.get(), m_page_reset.get(),   m_load.get(),
