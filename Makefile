@@ -23,9 +23,9 @@ asan: deps $(CERT)
 	cmake --preset asan
 	cmake --build --preset asan
 
-test: dev asan format-check
-	ctest --preset dev
-	ctest --preset asan
+# Both trees' builds and tests, side by side (see scripts/run-tests).
+test: deps $(CERT) format-check
+	@scripts/run-tests
 
 run: build
 	build/release/korvalun

@@ -62,7 +62,8 @@ def build_package(tree, source=SOURCE_DIR, env=None, umask=None):
     022, as the Makefile runs it."""
     options = dict(cwd=source, env=env, umask=-1 if umask is None else umask)
     run(["cmake", "--preset", "release", "-B", tree], **options)
-    run(["cmake", "--build", tree, "--parallel", "2"], **options)
+    # At low priority: `make test` runs end-to-end tests beside it, which wait on clocks.
+    run(["nice", "-n", "10", "cmake", "--build", tree, "--parallel", "2"], **options)
     run(["cpack", "-G", "DEB"], cwd=tree, env=env, umask=0o022)
     deb = os.path.join(tree, f"korvalun_{DEB_VERSION}_{architecture()}.deb")
     assert os.path.isfile(deb), f"cpack made no {deb}"
