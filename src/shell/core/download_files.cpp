@@ -91,6 +91,13 @@ std::optional<std::vector<std::string>> names_in(int dir_fd) {
     return names;
 }
 
+// Makes the lock file in the folder open as dir_fd, the user's alone; fails when anything is
+// there under its name already (O_EXCL never opens what someone else put there).
+int create_lock_file(int dir_fd) {
+    return ::openat(dir_fd, lock_name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    S_IRUSR | S_IWUSR);
+}
+
 // Locks a new folder's lock file, made there exclusively. nullopt when a sweep of another
 // KorvaLUN reached the fresh folder first (it may have taken it already): make another.
 std::optional<HeldLock> lock_new_folder(const std::string& dir) {
@@ -98,8 +105,7 @@ std::optional<HeldLock> lock_new_folder(const std::string& dir) {
     if (dir_fd < 0) {
         return std::nullopt;
     }
-    const int fd = ::openat(dir_fd, lock_name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                            S_IRUSR | S_IWUSR);
+    const int fd = create_lock_file(dir_fd);
     ::close(dir_fd);
     if (fd < 0) {
         return std::nullopt;
@@ -224,8 +230,7 @@ std::optional<HeldLock> take_abandoned(int dir_fd, bool& made) {
     made = false;
     int fd = ::openat(dir_fd, lock_name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) {
-        fd = ::openat(dir_fd, lock_name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                      S_IRUSR | S_IWUSR);
+        fd = create_lock_file(dir_fd);
         made = fd >= 0;
     }
     if (fd < 0) {
