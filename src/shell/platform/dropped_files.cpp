@@ -1,64 +1,26 @@
 #include "shell/platform/dropped_files.h"
 
-#include <fcntl.h>
 #include <gio/gio.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
+#include "shell/platform/regular_file.h"
 
 namespace korvalun::shell {
 namespace {
 
-class Fd {
-  public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    [[nodiscard]] int get() const { return m_fd; }
-
-  private:
-    int m_fd;
-};
-
 enum class Read { ok, skipped, too_large };
 
-// The file's bytes, at most room of them. A link is not followed (it may lead to a device or
-// anywhere else the user did not drop), and a pipe or device is not waited on: only a
-// regular file is read.
+// The file's bytes, at most room of them; only a regular file is read (see read_regular_file):
+// a link may lead to a device or anywhere else the user did not drop.
 Read read_one(const std::string& path, std::uint64_t room, DroppedFile& out) {
-    const Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    struct stat facts {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &facts) != 0 || !S_ISREG(facts.st_mode)) {
-        return Read::skipped;
-    }
-    if (static_cast<std::uint64_t>(facts.st_size) > room) {
+    RegularFile file = read_regular_file(path, room);
+    if (file.status == RegularFile::Status::too_large) {
         return Read::too_large;
     }
-    out.bytes.reserve(static_cast<std::size_t>(facts.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return Read::skipped;
-        }
-        if (got == 0) {
-            break;
-        }
-        // A file that grows while it is read is held to the limit all the same.
-        if (out.bytes.size() + static_cast<std::size_t>(got) > room) {
-            return Read::too_large;
-        }
-        out.bytes.append(buffer, static_cast<std::size_t>(got));
+    if (file.status != RegularFile::Status::read) {
+        return Read::skipped;
     }
+    out.bytes = std::move(file.bytes);
+    const struct stat& facts = file.facts;
     out.modified_ms =
         static_cast<std::int64_t>(facts.st_mtim.tv_sec) * 1000 + facts.st_mtim.tv_nsec / 1000000;
     g_autofree char* name = g_filename_display_basename(path.c_str());

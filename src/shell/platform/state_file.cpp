@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 
+#include "shell/platform/regular_file.h"
 #include "support/log.h"
 
 namespace korvalun::shell {
@@ -132,61 +133,30 @@ Writer& writer() {
 }  // namespace
 
 StateFile read_state_file(const std::string& path, std::size_t cap) {
-    // O_NONBLOCK: opening a FIFO would otherwise wait for a writer; O_NOCTTY: a terminal put
-    // there must not become the program's.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        if (error == ENOENT) {
-            return {};
-        }
-        // A link (ELOOP), a socket (ENXIO) or what the user may not read is no state file of
-        // ours; any other failure says nothing about the file.
-        const bool not_ours = error == ELOOP || error == ENXIO || error == EACCES ||
-                              error == EPERM || error == EISDIR;
-        return damaged(path, "cannot be opened as a file: " + errno_text(error),
-                       not_ours ? Aside::move : Aside::leave);
-    }
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return damaged(path, "not a regular file");
-    }
-    if (static_cast<std::size_t>(st.st_size) > cap) {
-        ::close(fd);
-        return damaged(path, "larger than " + std::to_string(cap) + " bytes");
-    }
-    // One byte more than the cap is asked for, so that a file that grew since fstat is told
-    // from one that fits: the first is damaged, never read cut short.
-    std::string text(static_cast<std::size_t>(st.st_size), '\0');
-    std::size_t got = 0;
-    while (true) {
-        if (got == text.size()) {
-            if (text.size() > cap) {
-                break;
+    RegularFile file = read_regular_file(path, cap);
+    switch (file.status) {
+        case RegularFile::Status::read:
+            return {StateFile::Status::read, std::move(file.bytes), {}, {}};
+        case RegularFile::Status::cannot_open: {
+            if (file.error == ENOENT) {
+                return {};
             }
-            text.resize(std::min(cap + 1, text.size() + 4096));
+            // A link (ELOOP), a socket (ENXIO) or what the user may not read is no state file
+            // of ours; any other failure says nothing about the file.
+            const int error = file.error;
+            const bool not_ours = error == ELOOP || error == ENXIO || error == EACCES ||
+                                  error == EPERM || error == EISDIR;
+            return damaged(path, "cannot be opened as a file: " + errno_text(error),
+                           not_ours ? Aside::move : Aside::leave);
         }
-        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n < 0) {
-            const int error = errno;
-            ::close(fd);
-            return damaged(path, "cannot be read: " + errno_text(error), Aside::leave);
-        }
-        if (n == 0) {
-            break;
-        }
-        got += static_cast<std::size_t>(n);
+        case RegularFile::Status::not_regular:
+            return damaged(path, "not a regular file");
+        case RegularFile::Status::too_large:
+            return damaged(path, "larger than " + std::to_string(cap) + " bytes");
+        case RegularFile::Status::cannot_read:
+            return damaged(path, "cannot be read: " + errno_text(file.error), Aside::leave);
     }
-    ::close(fd);
-    if (got > cap) {
-        return damaged(path, "larger than " + std::to_string(cap) + " bytes");
-    }
-    text.resize(got);
-    return {StateFile::Status::read, std::move(text), {}, {}};
+    return damaged(path, "not a regular file");
 }
 
 std::optional<std::string> set_aside_damaged(const std::string& path) {
