@@ -1,13 +1,18 @@
 """The shell's rooms keep their arrows one way: a file of a room includes headers of its own
 room and of the rooms below it only, the lowest rooms cannot reach the toolkits, nothing
 lives in src/shell outside a named room but the public header, and no headers include each
-other in a circle. The order of the rooms is read from src/shell/CMakeLists.txt, where the
-libraries are made: one definition for the build and this check."""
+other in a circle. Inside the room around the page each feature has a folder of its own, which
+includes the small common folder and nothing of another feature: features meet only in the
+window. The order of the rooms and the list of features are read from
+src/shell/CMakeLists.txt, where the libraries are made: one definition for the build and this
+check. Run by itself with --list, it prints each room and feature with its lines and what it
+includes."""
 
 import os
 import pathlib
 import re
 import shutil
+import sys
 import tempfile
 import unittest
 
@@ -23,6 +28,9 @@ TOOLKITS = ("glib", "gio", "gobject", "gtk/", "gdk/", "gdk-pixbuf", "webkit2/", 
             "libsoup", "pango", "cairo")
 ENGINE = ("webkit2/", "jsc/", "libsoup")
 FORBIDDEN = {"core": TOOLKITS, "platform": ENGINE}
+# The room whose files live in feature folders, and the folder every feature may use.
+FEATURE_ROOM = "around_page"
+COMMON = "common"
 
 
 def layers(shell_dir):
@@ -31,6 +39,43 @@ def layers(shell_dir):
     if not found:
         raise AssertionError("src/shell/CMakeLists.txt does not set KORVALUN_SHELL_LAYERS")
     return found.group(1).split()
+
+
+def features(shell_dir):
+    text = (shell_dir / "CMakeLists.txt").read_text()
+    found = re.search(r"set\(KORVALUN_AROUND_PAGE_FEATURES([^)]*)\)", text)
+    if not found:
+        raise AssertionError("src/shell/CMakeLists.txt does not set KORVALUN_AROUND_PAGE_FEATURES")
+    return found.group(1).split()
+
+
+def room_files(shell_dir, room):
+    """The room's sources by their include name; the feature room's are one folder down."""
+    base = shell_dir / room
+    paths = base.glob("*/*") if room == FEATURE_ROOM else base.glob("*")
+    return [(f"shell/{path.relative_to(shell_dir).as_posix()}", path) for path in sorted(paths)
+            if path.suffix in (".h", ".cpp")]
+
+
+def feature_of(name):
+    """The feature folder of an include name in the feature room, or None."""
+    parts = name.split("/")
+    return parts[2] if len(parts) == 4 and parts[1] == FEATURE_ROOM else None
+
+
+def feature_problems(shell_dir):
+    found = []
+    known = set(features(shell_dir)) | {COMMON}
+    base = shell_dir / FEATURE_ROOM
+    if not base.is_dir():
+        return found
+    for entry in sorted(base.iterdir()):
+        if entry.is_file():
+            found.append(f"src/shell/{FEATURE_ROOM}/{entry.name} belongs in a feature folder")
+        elif entry.name not in known:
+            found.append(f"src/shell/{FEATURE_ROOM}/{entry.name}/ is no feature: name it in "
+                         "KORVALUN_AROUND_PAGE_FEATURES")
+    return found
 
 
 def problems(shell_dir):
@@ -45,11 +90,9 @@ def problems(shell_dir):
         elif entry.is_file() and entry.name not in TOP_LEVEL_FILES:
             found.append(f"src/shell/{entry.name} belongs in a room")
     graph = {}
+    found.extend(feature_problems(shell_dir))
     for room in order:
-        for path in sorted((shell_dir / room).glob("*")):
-            if path.suffix not in (".h", ".cpp"):
-                continue
-            name = f"shell/{room}/{path.name}"
+        for name, path in room_files(shell_dir, room):
             graph[name] = []
             for kind, target in INCLUDE.findall(path.read_text()):
                 if kind == "<":
@@ -68,6 +111,10 @@ def problems(shell_dir):
                 other = parts[1]
                 if other in rank and rank[other] > rank[room]:
                     found.append(f"{name} includes {target}: {other} is above {room}")
+                mine, theirs = feature_of(name), feature_of(target)
+                if mine is not None and theirs not in (None, COMMON, mine):
+                    found.append(f"{name} includes {target}: the feature {theirs} is not "
+                                 f"{mine}'s")
     found.extend(circles(graph))
     return found
 
@@ -91,9 +138,37 @@ def circles(graph):
     return found
 
 
+def listing(shell_dir):
+    """Each room (and each feature of the room around the page) with its lines of code and the
+    rooms or features it includes: the picture src/shell/README.md draws."""
+    rows = []
+    for room in layers(shell_dir):
+        groups = {}
+        for name, path in room_files(shell_dir, room):
+            group = feature_of(name) or room
+            lines, uses = groups.setdefault(group, [0, set()])
+            text = path.read_text()
+            groups[group][0] = lines + text.count("\n")
+            for kind, target in INCLUDE.findall(text):
+                parts = target.split("/")
+                if kind == '"' and target.startswith("shell/") and len(parts) > 2:
+                    used = feature_of(target) or parts[1]
+                    if used != group:
+                        uses.add(used)
+        for group, (lines, uses) in groups.items():
+            label = group if group == room else f"{room}/{group}"
+            rows.append(f"{label:<24} {lines:>6} lines  uses: {', '.join(sorted(uses)) or '-'}")
+    return "\n".join(rows)
+
+
 class ShellLayers(unittest.TestCase):
     def test_the_tree_keeps_the_rules(self):
         self.assertEqual(problems(SOURCE / "src" / "shell"), [])
+
+    def test_the_readme_names_every_feature(self):
+        readme = (SOURCE / "src" / "shell" / "README.md").read_text()
+        for feature in features(SOURCE / "src" / "shell") + [COMMON]:
+            self.assertIn(f"`{FEATURE_ROOM}/{feature}/`", readme)
 
     def test_each_breach_is_found(self):
         # (file to write, its text, what the report must say)
@@ -105,6 +180,12 @@ class ShellLayers(unittest.TestCase):
             ("stray.cpp", "int x;\n", "src/shell/stray.cpp belongs in a room"),
             ("attic/old.cpp", "int x;\n", "attic/ is no room"),
             ("core/a.h", '#include "shell/core/b.h"\n', "include circle"),
+            ("around_page/lock/peek.cpp", '#include "shell/around_page/downloads/downloads.h"\n',
+             "the feature downloads is not lock's"),
+            ("around_page/common/up.h", '#include "shell/around_page/chrome/zoom.h"\n',
+             "the feature chrome is not common's"),
+            ("around_page/loose.cpp", "int x;\n", "belongs in a feature folder"),
+            ("around_page/attic/old.cpp", "int x;\n", "attic/ is no feature"),
         ]
         for path, text, said in cases:
             with self.subTest(path), tempfile.TemporaryDirectory() as tmp:
@@ -119,4 +200,7 @@ class ShellLayers(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    if sys.argv[1:] == ["--list"]:
+        print(listing(SOURCE / "src" / "shell"))
+    else:
+        unittest.main()

@@ -1,6 +1,6 @@
 // "Forget this device" as the window carries it out: what it stops before the engine's data
 // and the program's files go, and the fresh start afterwards.
-#include "shell/around_page/forget_device.h"
+#include "shell/around_page/lock/forget_device.h"
 #include "shell/platform/dirs.h"
 #include "shell/platform/privacy.h"
 #include "shell/window/shell_window.h"

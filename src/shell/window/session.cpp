@@ -1,6 +1,6 @@
 // How the window's webview is set up before it loads anything: where its data lives, what it
 // trusts, the page scripts it runs and the window's first geometry.
-#include "shell/around_page/spelling.h"
+#include "shell/around_page/chrome/spelling.h"
 #include "shell/core/window_state.h"
 #include "shell/platform/privacy.h"
 #include "shell/platform/screen.h"

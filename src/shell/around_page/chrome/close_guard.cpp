@@ -1,0 +1,117 @@
+#include "shell/around_page/chrome/close_guard.h"
+
+#include "shell/core/guarded.h"
+#include "support/i18n.h"
+
+namespace korvalun::shell {
+namespace {
+
+// The question while a download runs, in one place.
+struct Texts {
+    const char* title = N_("A download is still running");
+    const char* question = N_("Close KorvaLUN and stop the download?");
+    const char* detail = N_("The file that is still downloading will not be kept.");
+    const char* keep = N_("_Keep downloading");
+    const char* close = N_("_Close and stop");
+};
+constexpr Texts texts;
+
+void on_response(GtkDialog* /*dialog*/, gint response, gpointer self) noexcept {
+    guarded("the close question", [&] { static_cast<CloseGuard*>(self)->on_answer(response); });
+}
+
+gboolean on_delete(GtkWidget* /*window*/, GdkEvent* /*event*/, gpointer self) noexcept {
+    static_cast<CloseGuard*>(self)->request_close();
+    return TRUE;  // the page decides first; close_now destroys the window when it may go
+}
+
+void on_page_close(WebKitWebView* /*view*/, gpointer self) noexcept {
+    static_cast<CloseGuard*>(self)->close_now();
+}
+
+void on_close_action(GSimpleAction* /*action*/, GVariant* /*parameter*/, gpointer self) noexcept {
+    static_cast<CloseGuard*>(self)->request_close();
+}
+
+}  // namespace
+
+CloseGuard::CloseGuard(GtkApplication* app, GtkWindow* window, WebKitWebView* view)
+    : m_app(app), m_window(window), m_view(view) {
+    g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
+    g_signal_connect(view, "close", G_CALLBACK(on_page_close), this);
+    // There is one window, so closing it and quitting are the same request.
+    const GActionEntry window_actions[] = {
+        {"close", on_close_action, nullptr, nullptr, nullptr, {}}};
+    g_action_map_add_action_entries(G_ACTION_MAP(window), window_actions, 1, this);
+    const GActionEntry app_actions[] = {{"quit", on_close_action, nullptr, nullptr, nullptr, {}}};
+    g_action_map_add_action_entries(G_ACTION_MAP(app), app_actions, 1, this);
+    const char* close_keys[] = {"<Control>w", nullptr};
+    const char* quit_keys[] = {"<Control>q", nullptr};
+    gtk_application_set_accels_for_action(app, "win.close", close_keys);
+    gtk_application_set_accels_for_action(app, "app.quit", quit_keys);
+}
+
+CloseGuard::~CloseGuard() {
+    // The application's quit action holds this as its data and outlives the window: it goes
+    // with the guard, so that a quit asked for over the session bus meanwhile finds nothing.
+    g_action_map_remove_action(G_ACTION_MAP(m_app), "quit");
+    if (m_dialog != nullptr) {
+        g_signal_handlers_disconnect_by_data(m_dialog, this);
+        gtk_widget_destroy(m_dialog);
+    }
+    g_signal_handlers_disconnect_by_data(m_window, this);
+    g_signal_handlers_disconnect_by_data(m_view, this);
+}
+
+void CloseGuard::request_close() {
+    const gint64 now = g_get_monotonic_time();
+    if (m_asked_us != 0 && now - m_asked_us < close_insist_window_us) {
+        close_now();
+        return;
+    }
+    m_asked_us = now;
+    if (m_question.busy && m_question.busy()) {
+        if (m_dialog == nullptr) {
+            m_dialog = gtk_message_dialog_new(m_window, GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
+                                              GTK_BUTTONS_NONE, "%s", _(texts.question));
+            gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(m_dialog), "%s",
+                                                     _(texts.detail));
+            gtk_window_set_title(GTK_WINDOW(m_dialog), _(texts.title));
+            gtk_dialog_add_buttons(GTK_DIALOG(m_dialog), _(texts.keep), GTK_RESPONSE_CANCEL,
+                                   _(texts.close), GTK_RESPONSE_ACCEPT, nullptr);
+            gtk_dialog_set_default_response(GTK_DIALOG(m_dialog), GTK_RESPONSE_CANCEL);
+            g_signal_connect(m_dialog, "response", G_CALLBACK(on_response), this);
+        }
+        gtk_window_present(GTK_WINDOW(m_dialog));
+        return;
+    }
+    close_page();
+}
+
+void CloseGuard::on_answer(int response) {
+    if (m_dialog != nullptr) {
+        g_signal_handlers_disconnect_by_data(m_dialog, this);
+        gtk_widget_destroy(m_dialog);
+        m_dialog = nullptr;
+    }
+    m_asked_us = 0;
+    if (response != GTK_RESPONSE_ACCEPT) {
+        return;
+    }
+    if (m_question.stop) {
+        m_question.stop();
+    }
+    close_page();
+}
+
+void CloseGuard::close_page() {
+    // The engine runs the page's beforeunload handler; if it lets the page go, or the user
+    // chooses to leave in the engine's dialog, the webview emits "close".
+    webkit_web_view_try_close(m_view);
+}
+
+void CloseGuard::close_now() {
+    gtk_widget_destroy(GTK_WIDGET(m_window));
+}
+
+}  // namespace korvalun::shell

@@ -1,0 +1,149 @@
+#include "shell/around_page/chrome/zoom.h"
+
+#include <cmath>
+
+#include "shell/core/guarded.h"
+#include "shell/platform/state_file.h"
+
+namespace korvalun::shell {
+namespace {
+
+Zoom* zoom_of(gpointer data) {
+    return static_cast<Zoom*>(data);
+}
+
+void in_action(GSimpleAction* /*action*/, GVariant* /*parameter*/, gpointer data) noexcept {
+    guarded("zooming in", [&] { zoom_of(data)->zoom_in(); });
+}
+
+void out_action(GSimpleAction* /*action*/, GVariant* /*parameter*/, gpointer data) noexcept {
+    guarded("zooming out", [&] { zoom_of(data)->zoom_out(); });
+}
+
+void reset_action(GSimpleAction* /*action*/, GVariant* /*parameter*/, gpointer data) noexcept {
+    guarded("resetting the zoom", [&] { zoom_of(data)->reset(); });
+}
+
+gboolean scroll_cb(GtkWidget* /*widget*/, GdkEventScroll* event, gpointer data) noexcept {
+    bool handled = false;
+    guarded("zooming with the wheel", [&] { handled = zoom_of(data)->on_scroll(*event); });
+    return handled ? TRUE : FALSE;
+}
+
+constexpr const char* action_names[] = {"zoom-in", "zoom-out", "zoom-reset"};
+
+}  // namespace
+
+Zoom::Zoom(GtkApplication* app, GtkWindow* window, WebKitWebView* view,
+           std::optional<std::string> file, std::string origin)
+    : m_window(window), m_view(view), m_file(std::move(file)), m_origin(std::move(origin)) {
+    static const GActionEntry entries[] = {
+        {"zoom-in", in_action, nullptr, nullptr, nullptr, {}},
+        {"zoom-out", out_action, nullptr, nullptr, nullptr, {}},
+        {"zoom-reset", reset_action, nullptr, nullptr, nullptr, {}},
+    };
+    g_action_map_add_action_entries(G_ACTION_MAP(window), entries, G_N_ELEMENTS(entries), this);
+    // Plus is Shift+equal on most layouts: both, as browsers take both.
+    const char* in_keys[] = {"<Control>plus", "<Control>equal", "<Control>KP_Add", nullptr};
+    const char* out_keys[] = {"<Control>minus", "<Control>KP_Subtract", nullptr};
+    const char* reset_keys[] = {"<Control>0", "<Control>KP_0", nullptr};
+    gtk_application_set_accels_for_action(app, "win.zoom-in", in_keys);
+    gtk_application_set_accels_for_action(app, "win.zoom-out", out_keys);
+    gtk_application_set_accels_for_action(app, "win.zoom-reset", reset_keys);
+    // Before the webview's own handler, which would scroll the page.
+    g_signal_connect(view, "scroll-event", G_CALLBACK(scroll_cb), this);
+
+    if (m_file) {
+        const StateFile kept = read_state_file(*m_file);
+        if (kept.status == StateFile::Status::read) {
+            m_store = ZoomStore::parse(kept.text);
+        }
+    }
+    m_level = m_store.level(m_origin);
+    // Set before the first page loads: it lays itself out once, at the kept level.
+    webkit_web_view_set_zoom_level(m_view, m_level);
+}
+
+Zoom::~Zoom() {
+    // The actions hold this as their data: they go first.
+    for (const char* name : action_names) {
+        g_action_map_remove_action(G_ACTION_MAP(m_window), name);
+    }
+    g_signal_handlers_disconnect_by_data(m_view, this);
+}
+
+void Zoom::zoom_in() {
+    apply(shell::zoom_in(m_level));
+}
+
+void Zoom::zoom_out() {
+    apply(shell::zoom_out(m_level));
+}
+
+void Zoom::reset() {
+    apply(1.0);
+}
+
+void Zoom::forget() {
+    m_store = ZoomStore{};
+    m_smooth = 0.0;
+    if (std::abs(m_level - 1.0) >= 1e-9) {
+        m_level = 1.0;
+        webkit_web_view_set_zoom_level(m_view, m_level);
+        if (m_on_change) {
+            m_on_change(percent());
+        }
+    }
+}
+
+int Zoom::percent() const {
+    return zoom_percent(m_level);
+}
+
+bool Zoom::on_scroll(const GdkEventScroll& event) {
+    const auto modifiers = event.state & gtk_accelerator_get_default_mod_mask();
+    if (modifiers != GDK_CONTROL_MASK) {
+        return false;
+    }
+    switch (event.direction) {
+        case GDK_SCROLL_UP:
+            zoom_in();
+            return true;
+        case GDK_SCROLL_DOWN:
+            zoom_out();
+            return true;
+        case GDK_SCROLL_SMOOTH:
+            // Up is negative, as a page scrolls.
+            m_smooth += event.delta_y;
+            while (m_smooth <= -1.0) {
+                m_smooth += 1.0;
+                zoom_in();
+            }
+            while (m_smooth >= 1.0) {
+                m_smooth -= 1.0;
+                zoom_out();
+            }
+            return true;
+        default:
+            // A sideways turn is the page's, Ctrl or not.
+            return false;
+    }
+}
+
+void Zoom::apply(double level) {
+    const double next = clamp_zoom(level);
+    if (std::abs(next - m_level) < 1e-9) {
+        return;
+    }
+    m_level = next;
+    webkit_web_view_set_zoom_level(m_view, m_level);
+    if (m_file) {
+        m_store.remember(m_origin, m_level);
+        save_state_file(*m_file, m_store.serialize());
+    }
+    if (m_on_change) {
+        m_on_change(percent());
+    }
+}
+
+}  // namespace korvalun::shell

@@ -1,0 +1,392 @@
+#include "shell/around_page/lock/lock_screen.h"
+
+#include "shell/core/guarded.h"
+#include "shell/platform/password_check.h"
+#include "shell/platform/tasks.h"
+#include "support/i18n.h"
+
+namespace korvalun::shell {
+namespace {
+
+// What the cover and the menu say, kept together.
+constexpr const char* text_menu_lock = N_("Lock");
+constexpr const char* text_menu_preferences = N_("Preferences");
+constexpr const char* text_locked = N_("KorvaLUN is locked");
+constexpr const char* text_explain = N_("Type your login password to unlock.");
+constexpr const char* text_password = N_("Password");
+constexpr const char* text_unlock = N_("_Unlock");
+constexpr const char* text_checking = N_("Checking…");
+constexpr const char* text_wrong = N_("That is not the password. Wait a moment, then try again.");
+constexpr const char* text_try_again = N_("That is not the password. Try again.");
+constexpr const char* text_no_user =
+    N_("The system does not say who you are: this window cannot "
+       "be unlocked. Close it and start KorvaLUN again.");
+
+constexpr const char* action_name = "lock";
+constexpr const char* cover_name = "lock";
+constexpr const char* page_name = "page";
+
+LockScreen* lock_of(gpointer data) {
+    return static_cast<LockScreen*>(data);
+}
+
+void on_lock_action(GSimpleAction* /*action*/, GVariant* /*parameter*/, gpointer self) noexcept {
+    guarded("locking the window", [&] { lock_of(self)->lock("at the user's word"); });
+}
+
+gboolean on_event(GtkWidget* /*widget*/, GdkEvent* event, gpointer self) noexcept {
+    switch (event->type) {
+        case GDK_KEY_PRESS:
+        case GDK_BUTTON_PRESS:
+        case GDK_MOTION_NOTIFY:
+        case GDK_SCROLL:
+        case GDK_TOUCH_BEGIN:
+            lock_of(self)->input_seen();
+            break;
+        default:
+            break;
+    }
+    return FALSE;
+}
+
+gboolean on_key_press(GtkWidget* /*window*/, GdkEventKey* event, gpointer self) noexcept {
+    bool handled = false;
+    guarded("a key on the lock", [&] { handled = lock_of(self)->key_pressed(event); });
+    return handled ? TRUE : FALSE;
+}
+
+gboolean on_idle_tick(gpointer self) noexcept {
+    guarded("locking the window", [&] { lock_of(self)->idle_tick(); });
+    return G_SOURCE_CONTINUE;
+}
+
+gboolean on_guard(gpointer self) noexcept {
+    guarded("keeping the cover on top", [&] { lock_of(self)->hide_dialogs(); });
+    return G_SOURCE_CONTINUE;
+}
+
+gboolean on_delay_over(gpointer self) noexcept {
+    guarded("unlocking the window", [&] { lock_of(self)->delay_over(); });
+    return G_SOURCE_REMOVE;
+}
+
+void on_unlock(GtkWidget* /*widget*/, gpointer self) noexcept {
+    guarded("unlocking the window", [&] { lock_of(self)->unlock_asked(); });
+}
+
+const char* reason_text(SessionLockWatch::Reason reason) {
+    switch (reason) {
+        case SessionLockWatch::Reason::session_locked:
+            return "with the desktop session";
+        case SessionLockWatch::Reason::screensaver:
+            return "with the screensaver";
+        case SessionLockWatch::Reason::suspend:
+            return "before the computer sleeps";
+    }
+    return "";
+}
+
+}  // namespace
+
+void add_lock_menu_entries(GMenu* section) {
+    g_menu_append(section, _(text_menu_lock), "app.lock");
+    g_menu_append(section, _(text_menu_preferences), "win.preferences");
+}
+
+LockScreen::LockScreen(GtkApplication* app, GtkWindow* window, GtkWidget* view,
+                       std::function<void(bool)> on_locked, std::string user)
+    : m_app(app),
+      m_window(window),
+      m_view(view),
+      m_on_locked(std::move(on_locked)),
+      m_user(std::move(user)) {
+    build_cover();
+    const GActionEntry entries[] = {{action_name, on_lock_action, nullptr, nullptr, nullptr, {}}};
+    g_action_map_add_action_entries(G_ACTION_MAP(app), entries, 1, this);
+    const char* keys[] = {"<Control><Shift>l", nullptr};
+    gtk_application_set_accels_for_action(app, "app.lock", keys);
+    // After the quick hide's own handler, which may still take the window away while it is
+    // locked; before the window's accelerators, which must do nothing then.
+    g_signal_connect(window, "key-press-event", G_CALLBACK(on_key_press), this);
+    g_signal_connect(window, "event", G_CALLBACK(on_event), this);
+    g_signal_connect(view, "event", G_CALLBACK(on_event), this);
+    m_last_input_us = g_get_monotonic_time();
+    m_session = std::make_unique<SessionLockWatch>(
+        [this](SessionLockWatch::Reason reason) { lock(reason_text(reason)); });
+}
+
+LockScreen::~LockScreen() {
+    *m_alive = false;
+    m_session.reset();
+    if (m_idle_source != 0) {
+        g_source_remove(m_idle_source);
+    }
+    if (m_delay_source != 0) {
+        g_source_remove(m_delay_source);
+    }
+    if (m_guard_source != 0) {
+        g_source_remove(m_guard_source);
+    }
+    // The action holds this as its data: it goes with it.
+    g_action_map_remove_action(G_ACTION_MAP(m_app), action_name);
+    g_signal_handlers_disconnect_by_data(m_window, this);
+    g_signal_handlers_disconnect_by_data(m_view, this);
+    if (m_unlock_button != nullptr) {
+        g_signal_handlers_disconnect_by_data(m_unlock_button, this);
+        g_signal_handlers_disconnect_by_data(m_password, this);
+    }
+}
+
+void LockScreen::build_cover() {
+    m_page = gtk_bin_get_child(GTK_BIN(m_window));
+    m_stack = GTK_STACK(gtk_stack_new());
+    gtk_stack_set_transition_type(m_stack, GTK_STACK_TRANSITION_TYPE_NONE);
+    if (m_page != nullptr) {
+        g_object_ref(m_page);
+        gtk_container_remove(GTK_CONTAINER(m_window), m_page);
+        gtk_stack_add_named(m_stack, m_page, page_name);
+        g_object_unref(m_page);
+    }
+
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
+    gtk_widget_set_halign(box, GTK_ALIGN_CENTER);
+    gtk_widget_set_valign(box, GTK_ALIGN_CENTER);
+    GtkWidget* icon =
+        gtk_image_new_from_icon_name("system-lock-screen-symbolic", GTK_ICON_SIZE_DIALOG);
+    gtk_image_set_pixel_size(GTK_IMAGE(icon), 64);
+    GtkWidget* title = gtk_label_new(_(text_locked));
+    g_autofree char* markup = g_markup_printf_escaped("<big><b>%s</b></big>", _(text_locked));
+    gtk_label_set_markup(GTK_LABEL(title), markup);
+    GtkWidget* explain = gtk_label_new(_(text_explain));
+    m_password = GTK_ENTRY(gtk_entry_new());
+    gtk_entry_set_visibility(m_password, FALSE);
+    gtk_entry_set_input_purpose(m_password, GTK_INPUT_PURPOSE_PASSWORD);
+    gtk_entry_set_placeholder_text(m_password, _(text_password));
+    gtk_entry_set_width_chars(m_password, 28);
+    gtk_entry_set_activates_default(m_password, FALSE);
+    m_unlock_button = gtk_button_new_with_mnemonic(_(text_unlock));
+    gtk_style_context_add_class(gtk_widget_get_style_context(m_unlock_button), "suggested-action");
+    m_status = GTK_LABEL(gtk_label_new(""));
+    gtk_label_set_line_wrap(m_status, TRUE);
+    gtk_label_set_max_width_chars(m_status, 40);
+    gtk_label_set_justify(m_status, GTK_JUSTIFY_CENTER);
+    for (GtkWidget* part :
+         {icon, title, explain, GTK_WIDGET(m_password), m_unlock_button, GTK_WIDGET(m_status)}) {
+        gtk_box_pack_start(GTK_BOX(box), part, FALSE, FALSE, 0);
+    }
+    g_signal_connect(m_password, "activate", G_CALLBACK(on_unlock), this);
+    g_signal_connect(m_unlock_button, "clicked", G_CALLBACK(on_unlock), this);
+
+    // An event box paints the theme's own background edge to edge: nothing of the page
+    // shows through anywhere.
+    m_cover = gtk_event_box_new();
+    gtk_style_context_add_class(gtk_widget_get_style_context(m_cover), "background");
+    gtk_container_add(GTK_CONTAINER(m_cover), box);
+    gtk_widget_show_all(m_cover);
+    gtk_stack_add_named(m_stack, m_cover, cover_name);
+    // A stack shows only a child that is visible: the page is, from the start, whatever the
+    // window shows later; the cover is only while locked.
+    if (m_page != nullptr) {
+        gtk_widget_show(m_page);
+    }
+    gtk_stack_set_visible_child_name(m_stack, page_name);
+    gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_stack));
+    gtk_widget_show(GTK_WIDGET(m_stack));
+}
+
+void LockScreen::lock(const char* why) {
+    if (m_locked) {
+        return;
+    }
+    m_locked = true;
+    // Nothing the page shows or asks for reaches a person at the screen from here on: its
+    // acts count for nothing first, then the page leaves the screen.
+    m_on_locked(true);
+    disable_window_actions();
+    hide_dialogs();
+    // The page goes on running and may ask something meanwhile. The window's own questions
+    // (a permission, a sign-in, sending a form again) are not shown before the unlock; this
+    // takes off anything else that comes up over the window all the same.
+    m_guard_source = g_timeout_add(250, on_guard, this);
+    gtk_widget_set_sensitive(m_page, FALSE);
+    gtk_stack_set_visible_child_name(m_stack, cover_name);
+    gtk_widget_set_sensitive(GTK_WIDGET(m_password), m_delay_source == 0 ? TRUE : FALSE);
+    gtk_entry_set_text(m_password, "");
+    show_status(m_user.empty() ? _(text_no_user) : "");
+    gtk_widget_grab_focus(GTK_WIDGET(m_password));
+    g_printerr("KorvaLUN: the window is locked %s\n", why);
+}
+
+void LockScreen::unlock() {
+    m_locked = false;
+    m_failures = 0;
+    show_status("");
+    if (m_guard_source != 0) {
+        g_source_remove(m_guard_source);
+        m_guard_source = 0;
+    }
+    gtk_widget_set_sensitive(m_page, TRUE);
+    gtk_stack_set_visible_child_name(m_stack, page_name);
+    show_dialogs();
+    enable_window_actions();
+    m_on_locked(false);
+    gtk_widget_grab_focus(m_view);
+    m_last_input_us = g_get_monotonic_time();
+    g_printerr("KorvaLUN: the window is unlocked\n");
+}
+
+void LockScreen::unlock_asked() {
+    if (!m_locked || m_checking || m_delay_source != 0 || m_user.empty()) {
+        return;
+    }
+    const char* typed = gtk_entry_get_text(m_password);
+    if (typed == nullptr || *typed == '\0') {
+        return;
+    }
+    // Taken into a buffer of its own, and out of the entry at once (its buffer wipes what it
+    // drops): a password left in a widget is a password left in memory.
+    auto password = std::make_shared<Secret>(typed);
+    gtk_entry_set_text(m_password, "");
+    m_checking = true;
+    gtk_widget_set_sensitive(GTK_WIDGET(m_password), FALSE);
+    gtk_widget_set_sensitive(m_unlock_button, FALSE);
+    show_status(_(text_checking));
+    std::weak_ptr<bool> alive = m_alive;
+    const bool queued = tasks::spawn_blocking([this, alive, password, user = m_user] {
+        const bool accepted = check_password(user, *password);
+        password->wipe();
+        tasks::post_to_main([this, alive, accepted] {
+            if (auto still = alive.lock(); still && *still) {
+                password_checked(accepted);
+            }
+        });
+    });
+    if (!queued) {
+        password->wipe();
+        password_checked(false);
+    }
+}
+
+void LockScreen::password_checked(bool accepted) {
+    m_checking = false;
+    gtk_widget_set_sensitive(m_unlock_button, TRUE);
+    if (accepted) {
+        gtk_widget_set_sensitive(GTK_WIDGET(m_password), TRUE);
+        unlock();
+        return;
+    }
+    ++m_failures;
+    g_printerr("KorvaLUN: the password was not accepted\n");
+    const std::int64_t delay = unlock_delay_ms(m_failures);
+    if (delay <= 0) {
+        gtk_widget_set_sensitive(GTK_WIDGET(m_password), TRUE);
+        show_status(_(text_try_again));
+        gtk_widget_grab_focus(GTK_WIDGET(m_password));
+        return;
+    }
+    show_status(_(text_wrong));
+    m_delay_source = g_timeout_add(static_cast<guint>(delay), on_delay_over, this);
+}
+
+void LockScreen::delay_over() {
+    m_delay_source = 0;
+    gtk_widget_set_sensitive(GTK_WIDGET(m_password), TRUE);
+    show_status(_(text_try_again));
+    gtk_widget_grab_focus(GTK_WIDGET(m_password));
+}
+
+bool LockScreen::key_pressed(GdkEventKey* event) {
+    if (!m_locked) {
+        return false;
+    }
+    // Straight to the password entry, past the window's shortcuts: while locked, no key
+    // prints, finds, reloads, zooms or opens the menu.
+    gtk_window_propagate_key_event(m_window, event);
+    return true;
+}
+
+void LockScreen::set_lock_after(LockAfter after) {
+    m_lock_after = after;
+    restart_idle_timer();
+}
+
+void LockScreen::set_idle_seconds(std::int64_t seconds) {
+    m_idle_seconds = seconds > 0 ? seconds : 0;
+    restart_idle_timer();
+}
+
+void LockScreen::restart_idle_timer() {
+    if (m_idle_source != 0) {
+        g_source_remove(m_idle_source);
+        m_idle_source = 0;
+    }
+    m_last_input_us = g_get_monotonic_time();
+    if (m_idle_seconds > 0 || lock_after_seconds(m_lock_after) > 0) {
+        m_idle_source = g_timeout_add_seconds(1, on_idle_tick, this);
+    }
+}
+
+void LockScreen::input_seen() {
+    m_last_input_us = g_get_monotonic_time();
+}
+
+void LockScreen::idle_tick() {
+    const std::int64_t limit =
+        m_idle_seconds > 0 ? m_idle_seconds : lock_after_seconds(m_lock_after);
+    if (m_locked || limit <= 0) {
+        return;
+    }
+    if (g_get_monotonic_time() - m_last_input_us >= limit * G_USEC_PER_SEC) {
+        lock("after a time without input");
+    }
+}
+
+void LockScreen::show_status(const char* text) {
+    gtk_label_set_text(m_status, text);
+}
+
+void LockScreen::hide_dialogs() {
+    GList* toplevels = gtk_window_list_toplevels();
+    for (GList* l = toplevels; l != nullptr; l = l->next) {
+        GtkWindow* other = GTK_WINDOW(l->data);
+        if (other != m_window && gtk_window_get_transient_for(other) == m_window &&
+            gtk_widget_get_visible(GTK_WIDGET(other)) != FALSE) {
+            m_hidden_dialogs.push_back(GObjectPtr<GtkWidget>::ref(GTK_WIDGET(other)));
+            gtk_widget_hide(GTK_WIDGET(other));
+        }
+    }
+    g_list_free(toplevels);
+}
+
+void LockScreen::show_dialogs() {
+    for (auto& dialog : m_hidden_dialogs) {
+        // A dialog that was answered or closed meanwhile is no longer the window's.
+        if (gtk_window_get_transient_for(GTK_WINDOW(dialog.get())) == m_window) {
+            gtk_widget_show(dialog.get());
+        }
+    }
+    m_hidden_dialogs.clear();
+}
+
+void LockScreen::disable_window_actions() {
+    g_auto(GStrv) names = g_action_group_list_actions(G_ACTION_GROUP(m_window));
+    for (char** name = names; name != nullptr && *name != nullptr; ++name) {
+        GAction* action = g_action_map_lookup_action(G_ACTION_MAP(m_window), *name);
+        if (G_IS_SIMPLE_ACTION(action) && g_action_get_enabled(action) != FALSE) {
+            g_simple_action_set_enabled(G_SIMPLE_ACTION(action), FALSE);
+            m_disabled_actions.emplace_back(*name);
+        }
+    }
+}
+
+void LockScreen::enable_window_actions() {
+    for (const auto& name : m_disabled_actions) {
+        GAction* action = g_action_map_lookup_action(G_ACTION_MAP(m_window), name.c_str());
+        if (G_IS_SIMPLE_ACTION(action)) {
+            g_simple_action_set_enabled(G_SIMPLE_ACTION(action), TRUE);
+        }
+    }
+    m_disabled_actions.clear();
+}
+
+}  // namespace korvalun::shell

@@ -1,0 +1,171 @@
+#include "shell/around_page/lock/preferences.h"
+
+#include "shell/core/guarded.h"
+#include "shell/platform/state_file.h"
+#include "support/i18n.h"
+#include "support/log.h"
+
+namespace korvalun::shell {
+namespace {
+
+// What the dialog says, kept together.
+constexpr const char* text_title = N_("Preferences");
+constexpr const char* text_lock_after = N_("_Lock after no input for");
+constexpr const char* text_hide_text = N_("_Always hide the text of notifications");
+constexpr const char* text_hide_text_note =
+    N_("Notifications then say only that there is one, also while the window is open.");
+constexpr const char* text_disk_note =
+    N_("The lock keeps a person at this computer out of the open window. What the program "
+       "keeps on disk is not encrypted.");
+
+struct LockAfterChoice {
+    LockAfter after;
+    const char* label;
+};
+
+constexpr LockAfterChoice lock_after_choices[] = {
+    {LockAfter::never, N_("Never")},
+    {LockAfter::minutes_5, N_("5 minutes")},
+    {LockAfter::minutes_15, N_("15 minutes")},
+    {LockAfter::minutes_60, N_("1 hour")},
+};
+
+PreferencesDialog* dialog_of(gpointer data) {
+    return static_cast<PreferencesDialog*>(data);
+}
+
+void on_preferences_action(GSimpleAction* /*action*/, GVariant* /*parameter*/,
+                           gpointer self) noexcept {
+    guarded("showing the preferences", [&] { dialog_of(self)->show(); });
+}
+
+void on_changed(GtkWidget* /*widget*/, gpointer self) noexcept {
+    guarded("saving the preferences", [&] { dialog_of(self)->read_choices(); });
+}
+
+void on_response(GtkDialog* /*dialog*/, gint /*response*/, gpointer self) noexcept {
+    guarded("closing the preferences", [&] { dialog_of(self)->closed(); });
+}
+
+}  // namespace
+
+PreferencesStore::PreferencesStore(std::optional<std::string> file) : m_file(std::move(file)) {
+    if (!m_file) {
+        return;
+    }
+    const StateFile kept = read_state_file(*m_file);
+    if (kept.status == StateFile::Status::damaged && kept.kept_as.empty()) {
+        // It could not be moved away: it may be the only copy of what the user chose, so
+        // this run keeps its choices to itself.
+        log::warn("app_lib", "The preferences file is damaged (" + kept.problem +
+                                 ") and could not be set aside; using the defaults");
+        m_file.reset();
+        return;
+    }
+    if (kept.status != StateFile::Status::read) {
+        return;
+    }
+    if (auto read = parse_preferences(kept.text)) {
+        m_preferences = *read;
+        return;
+    }
+    if (set_aside_damaged(*m_file)) {
+        log::warn("app_lib",
+                  "The preferences file was damaged and is kept aside; using the "
+                  "defaults");
+    } else {
+        m_file.reset();
+    }
+}
+
+void PreferencesStore::set(const Preferences& preferences) {
+    m_preferences = preferences;
+    if (m_file) {
+        save_state_file(*m_file, preferences_text(preferences));
+    }
+}
+
+PreferencesDialog::PreferencesDialog(GtkApplication* /*app*/, GtkWindow* parent,
+                                     PreferencesStore& store,
+                                     std::function<void(const Preferences&)> changed)
+    : m_parent(parent), m_store(store), m_changed(std::move(changed)) {
+    const GActionEntry entries[] = {
+        {"preferences", on_preferences_action, nullptr, nullptr, nullptr, {}}};
+    g_action_map_add_action_entries(G_ACTION_MAP(parent), entries, 1, this);
+}
+
+PreferencesDialog::~PreferencesDialog() {
+    g_action_map_remove_action(G_ACTION_MAP(m_parent), "preferences");
+    if (m_dialog != nullptr) {
+        g_signal_handlers_disconnect_by_data(m_dialog, this);
+        g_signal_handlers_disconnect_by_data(m_lock_after, this);
+        g_signal_handlers_disconnect_by_data(m_hide_text, this);
+        gtk_widget_destroy(m_dialog);
+    }
+}
+
+void PreferencesDialog::show() {
+    if (m_dialog == nullptr) {
+        m_dialog = gtk_dialog_new_with_buttons(_(text_title), m_parent,
+                                               static_cast<GtkDialogFlags>(0), nullptr, nullptr);
+        gtk_window_set_resizable(GTK_WINDOW(m_dialog), FALSE);
+        GtkWidget* grid = gtk_grid_new();
+        gtk_grid_set_row_spacing(GTK_GRID(grid), 12);
+        gtk_grid_set_column_spacing(GTK_GRID(grid), 12);
+        gtk_container_set_border_width(GTK_CONTAINER(grid), 18);
+
+        GtkWidget* label = gtk_label_new_with_mnemonic(_(text_lock_after));
+        gtk_widget_set_halign(label, GTK_ALIGN_START);
+        m_lock_after = GTK_COMBO_BOX_TEXT(gtk_combo_box_text_new());
+        for (const auto& choice : lock_after_choices) {
+            gtk_combo_box_text_append(
+                m_lock_after, std::string(lock_after_name(choice.after)).c_str(), _(choice.label));
+        }
+        gtk_label_set_mnemonic_widget(GTK_LABEL(label), GTK_WIDGET(m_lock_after));
+        gtk_grid_attach(GTK_GRID(grid), label, 0, 0, 1, 1);
+        gtk_grid_attach(GTK_GRID(grid), GTK_WIDGET(m_lock_after), 1, 0, 1, 1);
+
+        m_hide_text = GTK_TOGGLE_BUTTON(gtk_check_button_new_with_mnemonic(_(text_hide_text)));
+        gtk_grid_attach(GTK_GRID(grid), GTK_WIDGET(m_hide_text), 0, 1, 2, 1);
+        for (const char* note : {text_hide_text_note, text_disk_note}) {
+            GtkWidget* line = gtk_label_new(_(note));
+            gtk_label_set_line_wrap(GTK_LABEL(line), TRUE);
+            gtk_label_set_max_width_chars(GTK_LABEL(line), 50);
+            gtk_label_set_xalign(GTK_LABEL(line), 0);
+            gtk_style_context_add_class(gtk_widget_get_style_context(line), "dim-label");
+            gtk_grid_attach_next_to(GTK_GRID(grid), line, nullptr, GTK_POS_BOTTOM, 2, 1);
+        }
+        gtk_container_add(GTK_CONTAINER(gtk_dialog_get_content_area(GTK_DIALOG(m_dialog))), grid);
+        gtk_widget_show_all(grid);
+        g_signal_connect(m_dialog, "response", G_CALLBACK(on_response), this);
+        g_signal_connect(m_dialog, "delete-event", G_CALLBACK(gtk_widget_hide_on_delete), nullptr);
+    }
+    // What the store holds now, without telling anyone of a change.
+    g_signal_handlers_disconnect_by_data(m_lock_after, this);
+    g_signal_handlers_disconnect_by_data(m_hide_text, this);
+    const Preferences& now = m_store.get();
+    gtk_combo_box_set_active_id(GTK_COMBO_BOX(m_lock_after),
+                                std::string(lock_after_name(now.lock_after)).c_str());
+    gtk_toggle_button_set_active(m_hide_text, now.notification_text_hidden ? TRUE : FALSE);
+    g_signal_connect(m_lock_after, "changed", G_CALLBACK(on_changed), this);
+    g_signal_connect(m_hide_text, "toggled", G_CALLBACK(on_changed), this);
+    gtk_window_present(GTK_WINDOW(m_dialog));
+}
+
+void PreferencesDialog::read_choices() {
+    Preferences chosen = m_store.get();
+    const char* id = gtk_combo_box_get_active_id(GTK_COMBO_BOX(m_lock_after));
+    chosen.lock_after = parse_lock_after(id != nullptr ? id : "").value_or(LockAfter::never);
+    chosen.notification_text_hidden = gtk_toggle_button_get_active(m_hide_text) != FALSE;
+    if (chosen == m_store.get()) {
+        return;
+    }
+    m_store.set(chosen);
+    m_changed(chosen);
+}
+
+void PreferencesDialog::closed() {
+    gtk_widget_hide(m_dialog);
+}
+
+}  // namespace korvalun::shell
