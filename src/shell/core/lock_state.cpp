@@ -14,6 +14,9 @@ bool LockState::holds(const char* question) const {
 
 void LockState::set_locked(bool locked) {
     const bool unlocked = m_locked && !locked;
+    if (!m_locked && locked) {
+        ++m_times_locked;
+    }
     m_locked = locked;
     if (!unlocked) {
         return;

@@ -5,8 +5,34 @@
 
 namespace korvalun::shell {
 
+bool UserInput::locked() const {
+    return m_lock != nullptr && m_lock->locked();
+}
+
+bool UserInput::stale() const {
+    return m_lock != nullptr && m_lock->times_locked() != m_seen_locks;
+}
+
+void UserInput::catch_up() {
+    if (!stale()) {
+        return;
+    }
+    // A lock came since the record was last touched: what was pressed before it is used up
+    // with it, and so is the redirect allowance of a load the user started.
+    m_seen_locks = m_lock->times_locked();
+    m_press_us = 0;
+    m_press_unused = false;
+    m_print_unused = false;
+    m_fullscreen_unused = false;
+    m_download_unused = false;
+    m_user_navigation_us = 0;
+    m_user_load_until_us = 0;
+    m_taken_until_us = 0;
+}
+
 void UserInput::pressed(std::int64_t now_us) {
-    if (m_locked) {
+    catch_up();
+    if (locked()) {
         return;
     }
     m_press_us = now_us;
@@ -33,6 +59,7 @@ void UserInput::keys_lost() {
 }
 
 bool UserInput::take_press_for_print(std::int64_t now_us) {
+    catch_up();
     if (!m_print_unused || !handling_press(now_us, press_window_us)) {
         return false;
     }
@@ -41,6 +68,7 @@ bool UserInput::take_press_for_print(std::int64_t now_us) {
 }
 
 bool UserInput::take_press_for_fullscreen(std::int64_t now_us) {
+    catch_up();
     if (!m_fullscreen_unused || !handling_press(now_us, handling_window_us)) {
         return false;
     }
@@ -49,6 +77,7 @@ bool UserInput::take_press_for_fullscreen(std::int64_t now_us) {
 }
 
 bool UserInput::take_press_for_download(std::int64_t now_us) {
+    catch_up();
     if (!m_download_unused || !handling_press(now_us, download_window_us)) {
         return false;
     }
@@ -57,29 +86,18 @@ bool UserInput::take_press_for_download(std::int64_t now_us) {
 }
 
 void UserInput::use_up_press_for_fullscreen() {
+    catch_up();
     m_fullscreen_unused = false;
 }
 
-void UserInput::set_locked(bool locked) {
-    m_locked = locked;
-    if (locked) {
-        m_press_us = 0;
-        m_press_unused = false;
-        m_print_unused = false;
-        m_fullscreen_unused = false;
-        m_download_unused = false;
-        m_user_navigation_us = 0;
-        m_user_load_until_us = 0;
-        m_taken_until_us = 0;
-    }
-}
-
 bool UserInput::handling_press(std::int64_t now_us, std::int64_t within_us) const {
-    return !m_locked && m_press_us != 0 && now_us >= m_press_us && now_us - m_press_us <= within_us;
+    return !locked() && !stale() && m_press_us != 0 && now_us >= m_press_us &&
+           now_us - m_press_us <= within_us;
 }
 
 Initiator UserInput::classify(const NavigationFacts& navigation, std::int64_t now_us) {
-    if (m_locked) {
+    catch_up();
+    if (locked()) {
         return Initiator::page;
     }
     switch (navigation.kind) {
@@ -111,6 +129,7 @@ Initiator UserInput::classify(const NavigationFacts& navigation, std::int64_t no
 
 void UserInput::load_went_ahead(const NavigationFacts& navigation, Initiator initiator,
                                 std::int64_t now_us) {
+    catch_up();
     if (navigation.redirect) {
         if (initiator == Initiator::user) {
             m_user_load_until_us = std::exchange(m_taken_until_us, 0);
@@ -123,6 +142,7 @@ void UserInput::load_went_ahead(const NavigationFacts& navigation, Initiator ini
 }
 
 void UserInput::load_started(std::int64_t now_us) {
+    catch_up();
     // A navigation of a frame inside the page starts no load of the main frame; its allowance
     // must not wait for a later load that the user did not ask for.
     const bool users = m_user_navigation_us != 0 && now_us >= m_user_navigation_us &&

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "shell/core/application.h"
+#include "shell/core/lock_state.h"
 
 namespace korvalun::shell {
 
@@ -23,6 +24,11 @@ struct NavigationFacts {
 // against this record, never against what the page claims. Times are monotonic microseconds.
 class UserInput {
   public:
+    // A record that is never locked (a document without a window).
+    UserInput() = default;
+    // lock is the window's one record of the lock, which outlives this.
+    explicit UserInput(const LockState& lock) : m_lock(&lock) {}
+
     // How long a press counts as the reason for what follows it.
     static constexpr std::int64_t press_window_us = std::int64_t{2} * 1000 * 1000;
     // How long a press counts for what the page asks for while handling it (a pop-up menu,
@@ -71,10 +77,15 @@ class UserInput {
 
     // While the window is locked nothing counts as the user's act on the page: the person at
     // the keyboard may not be the user. A press from before the lock is used up with it.
-    void set_locked(bool locked);
-    [[nodiscard]] bool locked() const { return m_locked; }
+    [[nodiscard]] bool locked() const;
 
   private:
+    // Whether a lock came since the record was last brought up to date, and bringing it.
+    [[nodiscard]] bool stale() const;
+    void catch_up();
+
+    const LockState* m_lock = nullptr;
+    unsigned m_seen_locks = 0;
     std::int64_t m_press_us = 0;
     bool m_press_unused = false;
     bool m_print_unused = false;
@@ -88,7 +99,6 @@ class UserInput {
     // The allowance a redirect took, given back when that redirect stays inside the window.
     std::int64_t m_taken_until_us = 0;
     std::vector<std::uint32_t> m_keys_down;
-    bool m_locked = false;
 };
 
 }  // namespace korvalun::shell

@@ -1,4 +1,4 @@
-// About KorvaLUN: what the window hands the dialog, and the application action that opens it.
+// About KorvaLUN: what the window hands the dialog, reached from the window's about action.
 #include "shell/window/shell_window.h"
 
 namespace korvalun::shell {
@@ -20,12 +20,6 @@ void ShellWindow::show_about() {
                                                 });
     }
     m_about->show();
-}
-
-void ShellApplication::show_about() {
-    if (!m_windows.empty()) {
-        m_windows.front()->show_about();
-    }
 }
 
 }  // namespace korvalun::shell

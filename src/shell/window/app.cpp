@@ -66,10 +66,6 @@ void on_window_removed(GtkApplication* app, GtkWindow* /*window*/, gpointer /*se
     }
 }
 
-void on_about(GSimpleAction* /*action*/, GVariant* /*parameter*/, gpointer self) noexcept {
-    guarded("showing About", [&] { static_cast<ShellApplication*>(self)->show_about(); });
-}
-
 }  // namespace
 
 ShellApplication::ShellApplication(AppDescription description, Context context)
@@ -201,9 +197,6 @@ Result<void> ShellApplication::run() {
         GObjectPtr<GtkApplication>::adopt(gtk_application_new(app_id, G_APPLICATION_DEFAULT_FLAGS));
     g_signal_connect(m_app.get(), "activate", G_CALLBACK(on_activate), this);
     g_signal_connect(m_app.get(), "window-removed", G_CALLBACK(on_window_removed), this);
-    // Also reached from outside, as `gapplication action <id> about` does.
-    const GActionEntry actions[] = {{"about", on_about, nullptr, nullptr, nullptr, {}}};
-    g_action_map_add_action_entries(G_ACTION_MAP(m_app.get()), actions, 1, this);
     // Arguments never change what the program does, so none are handed on.
     const int status = g_application_run(G_APPLICATION(m_app.get()), 0, nullptr);
     if (m_setup_error) {

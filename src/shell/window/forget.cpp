@@ -21,34 +21,16 @@ void ShellWindow::make_forget_device() {
     }
     WebKitWebsiteDataManager* data =
         webkit_web_context_get_website_data_manager(m_web_context.get());
-    m_forget = std::make_unique<ForgetDevice>(
-        m_app.gtk_app(), m_window, data, std::move(files), [this] { stop_for_forgetting(); },
+    m_components.make(
+        m_forget, m_window, data, std::move(files), [this] { stop_for_forgetting(); },
         [this](const std::optional<std::string>& /*problem*/) { start_afresh(); });
-    if (m_menu) {
-        m_forget->add_to_menu(m_menu->window_section());
-    }
 }
 
 void ShellWindow::stop_for_forgetting() {
-    // What the window remembers in memory goes first, so that nothing of it is written again.
-    if (m_permissions) {
-        m_permissions->forget();
-    }
-    if (m_zoom) {
-        m_zoom->forget();
-    }
-    if (m_memory) {
-        m_memory->forget();
-    }
-    if (m_preferences) {
-        m_preferences->forget();
-        if (m_lock) {
-            m_lock->set_lock_after(m_preferences->get().lock_after);
-        }
-    }
-    if (m_notifications) {
-        m_notifications->forget();
-    }
+    // What the window remembers in memory goes first, so that nothing of it is written again:
+    // every component in its order (the answers to permissions, the zoom, the window's state,
+    // the preferences and the lock's time, the notifications).
+    m_components.tell([](WindowHooks& c) { c.on_forgetting(); });
     // The page's process ends: the signed-in document can neither write its storage again
     // while the engine clears it nor be brought back from memory. The window does not load
     // it again (see handle_web_process_terminated); the start page follows once all is gone.

@@ -16,32 +16,30 @@ constexpr const char* test_idle_variable = "KORVALUN_TEST_LOCK_AFTER_SECONDS";
 
 }  // namespace
 
-void ShellWindow::create_lock(GtkApplication* app) {
+void ShellWindow::make_lock(GtkApplication* /*app*/) {
     const bool test_build = !m_app.context().config.trusted_test_certificate_pem.empty();
     std::string user = login_name().value_or("");
     const char* test_user = test_build ? g_getenv(test_user_variable) : nullptr;
     if (test_user != nullptr && *test_user != '\0') {
         user = test_user;
     }
-    m_preferences = std::make_unique<PreferencesStore>(state_path(preferences_file_name));
-    m_lock = std::make_unique<LockScreen>(
-        app, m_window, GTK_WIDGET(m_webview),
-        [this](bool locked) {
-            if (m_input) {
-                m_input->record().set_locked(locked);
-            }
-            // Last: at the unlock the questions that waited are asked over the page.
-            m_lock_state.set_locked(locked);
-        },
-        std::move(user));
-    m_lock->set_lock_after(m_preferences->get().lock_after);
+    Components& c = m_components;
+    c.make(m_preferences, state_path(preferences_file_name));
+    c.make(
+        m_lock, m_window, GTK_WIDGET(m_webview), m_lock_state, *m_preferences,
+        [this](bool locked) { lock_changed(locked); }, std::move(user));
     if (const char* seconds = test_build ? g_getenv(test_idle_variable) : nullptr) {
         m_lock->set_idle_seconds(std::strtoll(seconds, nullptr, 10));
     }
-    m_preferences_dialog = std::make_unique<PreferencesDialog>(
-        app, m_window, *m_preferences,
-        [this](const Preferences& chosen) { m_lock->set_lock_after(chosen.lock_after); });
-    add_lock_menu_entries(m_menu->window_section());
+    c.make(m_preferences_dialog, m_window, *m_preferences,
+           [this](const Preferences& chosen) { m_lock->set_lock_after(chosen.lock_after); });
+}
+
+void ShellWindow::lock_changed(bool locked) {
+    // Changed once at the lock and once at the unlock: the actions that do not work while
+    // locked, then every component in its order.
+    set_actions_for_lock(locked);
+    m_components.tell([locked](WindowHooks& c) { c.on_lock_changed(locked); });
 }
 
 }  // namespace korvalun::shell

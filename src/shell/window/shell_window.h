@@ -1,56 +1,56 @@
 #pragma once
 
-// Internal to the shell: the toolkit-side objects behind Application and Window.
+// Internal to the shell: the toolkit-side window behind Window, which makes, owns, wires and
+// releases everything around its webview.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "shell/around_page/chrome/about_dialog.h"
 #include "shell/around_page/chrome/close_guard.h"
 #include "shell/around_page/chrome/disk_bar.h"
-#include "shell/around_page/downloads/downloads.h"
-#include "shell/around_page/input/file_drop.h"
 #include "shell/around_page/chrome/find_bar.h"
-#include "shell/around_page/lock/forget_device.h"
 #include "shell/around_page/chrome/full_screen.h"
-#include "shell/around_page/page_load/hang_bar.h"
-#include "shell/around_page/prompts/http_auth.h"
-#include "shell/around_page/input/input_watch.h"
-#include "shell/around_page/page_load/load_guard.h"
-#include "shell/around_page/lock/lock_screen.h"
-#include "shell/around_page/page_load/navigation_keys.h"
-#include "shell/around_page/prompts/notifications.h"
 #include "shell/around_page/chrome/page_keys.h"
-#include "shell/around_page/common/page_observer.h"
-#include "shell/around_page/prompts/permissions.h"
-#include "shell/around_page/lock/preferences.h"
 #include "shell/around_page/chrome/primary_menu.h"
-#include "shell/around_page/lock/quick_hide.h"
-#include "shell/around_page/prompts/resubmit_question.h"
 #include "shell/around_page/chrome/window_memory.h"
 #include "shell/around_page/chrome/zoom.h"
+#include "shell/around_page/common/window_hooks.h"
+#include "shell/around_page/downloads/downloads.h"
+#include "shell/around_page/input/context_menu.h"
+#include "shell/around_page/input/dialog_gate.h"
+#include "shell/around_page/input/file_drop.h"
+#include "shell/around_page/input/input_watch.h"
+#include "shell/around_page/input/side_buttons.h"
+#include "shell/around_page/lock/forget_device.h"
+#include "shell/around_page/lock/lock_screen.h"
+#include "shell/around_page/lock/preferences.h"
+#include "shell/around_page/lock/quick_hide.h"
+#include "shell/around_page/page_load/hang_bar.h"
+#include "shell/around_page/page_load/load_guard.h"
+#include "shell/around_page/prompts/http_auth.h"
+#include "shell/around_page/prompts/notifications.h"
+#include "shell/around_page/prompts/permissions.h"
+#include "shell/around_page/prompts/resubmit_question.h"
 #include "shell/bridge/call_line.h"
-#include "shell/bridge/script_message.h"
 #include "shell/core/lock_state.h"
-#include "shell/platform/color_scheme_watch.h"
 #include "shell/platform/gobject_ptr.h"
 #include "shell/platform/network_process.h"
 #include "shell/shell.h"
 #include "shell/stdapi/state.h"
+#include "shell/window/components.h"
+#include "shell/window/shell_application.h"
 
 namespace korvalun::shell {
 
-class ShellApplication;
-
-// The bridge's page state as an observer of the page: on a new document, what the old one
-// held (listeners, resources, the menus it shows) goes.
-class PageStateReset final : public PageObserver {
+// The bridge's page state as a component: on a new document, what the old one held
+// (listeners, resources, the menus it shows) goes.
+class PageStateReset final : public WindowHooks {
   public:
     PageStateReset(stdapi::WebviewState& page, CallLine& calls) : m_page(page), m_calls(calls) {}
     void on_committed() override;
@@ -60,16 +60,16 @@ class PageStateReset final : public PageObserver {
     CallLine& m_calls;
 };
 
-// The network-process watch as an observer: by the time a load commits the engine has a
-// network process; after a reload that brought a new one, this finds that one.
-class NetworkProcessLook final : public PageObserver {
+// The watch on the engine's network process as a component: by the time a load commits the
+// engine has a network process; after a reload that brought a new one, this finds that one.
+class NetworkProcessLook final : public WindowHooks {
   public:
-    explicit NetworkProcessLook(NetworkProcessWatch& watch) : m_watch(watch) {}
+    explicit NetworkProcessLook(std::function<void()> on_ended) : m_watch(std::move(on_ended)) {}
     void on_committed() override { m_watch.look(); }
     void on_finished() override { m_watch.look(); }
 
   private:
-    NetworkProcessWatch& m_watch;
+    NetworkProcessWatch m_watch;
 };
 
 class ShellWindow final : public Window {
@@ -110,25 +110,33 @@ class ShellWindow final : public Window {
     void handle_destroyed();
 
   private:
-    // Everything the window made around its webview goes here, in the reverse order it was
-    // made in: the one place where the window's state is released.
+    friend struct WindowActions;
+
+    // Everything the window made around its webview goes here: the components in the
+    // reverse order they were made in, then the engine's objects.
     void release();
-    // Tells every observer of the page, in the order of m_observers.
-    template <typename F>
-    void tell_observers(F&& tell);
+    // The components, in the one order of the window (see Components).
+    void make_components(GtkOverlay* overlay);
     [[nodiscard]] Result<void> configure_session();
     // Tells the engine's network process of the test build's own certificate, if any.
     [[nodiscard]] Result<void> trust_test_certificate();
     void install_scripts();
-    // The lock, the preferences and their menu entries.
-    void create_lock(GtkApplication* app);
     void apply_entry();
     // Where the state file of that name is kept; nothing when the window keeps no data.
     [[nodiscard]] std::optional<std::string> state_path(std::string_view name) const;
-    // "Forget this device": made last, over everything it stops.
+    // The lock and "forget this device", with what they need of the window.
+    void make_lock(GtkApplication* app);
     void make_forget_device();
+    void lock_changed(bool locked);
     void stop_for_forgetting();
     void start_afresh();
+    // The table of actions (actions.h), installed on the application and the window.
+    void install_actions();
+    void remove_actions();
+    // Each action that does not work while locked is disabled at the lock, enabled again at
+    // the unlock.
+    void set_actions_for_lock(bool locked);
+    [[nodiscard]] static std::vector<MenuEntry> menu_entries();
 
     ShellApplication& m_app;
     WindowEntry m_entry;
@@ -150,97 +158,45 @@ class ShellWindow final : public Window {
     // The line the page's calls wait in while an earlier one is decoded off the interface
     // thread; shared only so that a decode can find out that the window has gone.
     std::shared_ptr<CallLine> m_calls = std::make_shared<CallLine>();
-    // Whether the lock is on, for the questions the page can bring up: they wait for the
-    // unlock. Outlives every component that holds it.
+    // The window's one record of the lock: the lock sets it, and everything that behaves
+    // differently while locked reads it. Outlives every component.
     LockState m_lock_state;
-    // What the window does around the page, made in this order by create() and released in
-    // the reverse order by release().
+
+    // What the window does around the page, in the order make_components() makes them; the
+    // list below owns that order.
+    std::unique_ptr<WindowMemory> m_memory;
+    std::unique_ptr<SideButtons> m_side_buttons;
+    std::unique_ptr<InputWatch> m_input;
+    std::unique_ptr<PageStateReset> m_page_reset;
     std::unique_ptr<LoadGuard> m_load;
     std::unique_ptr<ResubmitQuestion> m_resubmit;
     std::unique_ptr<HangBar> m_hang;
-    std::unique_ptr<Downloads> m_downloads;
+    std::unique_ptr<NetworkProcessLook> m_network;
     std::unique_ptr<DiskBar> m_disk;
-    std::unique_ptr<NavigationKeys> m_keys;
-    std::unique_ptr<InputWatch> m_input;
-    std::unique_ptr<NetworkProcessWatch> m_network;
+    std::unique_ptr<DialogGate> m_dialog_gate;
+    std::unique_ptr<ContextMenu> m_context_menu;
+    std::unique_ptr<Downloads> m_downloads;
     std::unique_ptr<CloseGuard> m_close_guard;
     std::unique_ptr<FindBar> m_find_bar;
     std::unique_ptr<Permissions> m_permissions;
     std::unique_ptr<HttpAuth> m_http_auth;
     std::unique_ptr<Notifications> m_notifications;
     std::unique_ptr<QuickHide> m_quick_hide;
-    std::unique_ptr<PageStateReset> m_page_reset;
-    std::unique_ptr<NetworkProcessLook> m_network_look;
-    // The page's lifecycle goes to these, in this order: the record of the user's input
-    // first (a new document owes nothing to the old one's presses), then the bridge's page
-    // state (no call of the old document reaches the new one), then the failure page and
-    // progress line, the not-responding bar, the network-process watch, and last the drop
-    // of files (what was read for the old document is not given to the new one).
-    std::vector<PageObserver*> m_observers;
     std::unique_ptr<Zoom> m_zoom;
     std::unique_ptr<PageKeys> m_page_keys;
-    // Files dropped from outside: the page gets them, never their paths.
     std::unique_ptr<FileDrop> m_file_drop;
-    // Made with the window, before its first size is set, which it decides.
-    std::unique_ptr<WindowMemory> m_memory;
     std::unique_ptr<FullScreen> m_full_screen;
     std::unique_ptr<PrimaryMenu> m_menu;
     std::unique_ptr<PreferencesStore> m_preferences;
     std::unique_ptr<LockScreen> m_lock;
     std::unique_ptr<PreferencesDialog> m_preferences_dialog;
-    std::unique_ptr<AboutDialog> m_about;  // made when first shown
     std::unique_ptr<ForgetDevice> m_forget;
+    std::unique_ptr<AboutDialog> m_about;  // made when first shown, released first
+    Components m_components;
     // The webview's address as last parsed: every bridge call checks the current address,
     // which changes far less often than pages call.
     mutable std::string m_url_text;
     mutable std::optional<url::Url> m_url;
-};
-
-class ShellApplication final : public Application,
-                               public CommandRouter,
-                               public stdapi::PageDirectory {
-  public:
-    ShellApplication(AppDescription description, Context context);
-    ~ShellApplication() override;
-    ShellApplication(const ShellApplication&) = delete;
-    ShellApplication& operator=(const ShellApplication&) = delete;
-
-    [[nodiscard]] Result<void> run();
-
-    [[nodiscard]] const Context& context() const override { return m_context; }
-    [[nodiscard]] Result<WindowBuilder> window_builder(const WindowEntry& entry) override;
-    [[nodiscard]] Result<Window*> create_window(WindowBuilder builder) override;
-    [[nodiscard]] Window* window(std::string_view label) override;
-
-    [[nodiscard]] GtkApplication* gtk_app() const { return m_app.get(); }
-    [[nodiscard]] const StorageFiguresSource& storage_figures() const {
-        return m_description.storage_figures;
-    }
-    [[nodiscard]] const std::string& bridge_key() const override { return m_bridge_key; }
-    // The row of the command table with exactly this name, or null: one look-up.
-    [[nodiscard]] const CommandRow* find_command(std::string_view name) const override;
-    // The access decision, under the shell's own lock.
-    [[nodiscard]] bool access_allowed(const AccessRequest& request) const override;
-    [[nodiscard]] std::vector<stdapi::WebviewState*> pages() const override;
-
-    void handle_activate();
-    void show_about();
-    // Ends the event loop; run() then returns the error.
-    void stop_with(Error error) noexcept;
-
-  private:
-    AppDescription m_description;
-    Context m_context;
-    GObjectPtr<GtkApplication> m_app;
-    std::vector<std::unique_ptr<ShellWindow>> m_windows;
-    std::string m_bridge_key;
-    mutable std::mutex m_access_mutex;
-    bool m_set_up = false;
-    std::optional<Error> m_setup_error;
-    // Follows the desktop's light or dark style from the toolkit's start to the end.
-    std::unique_ptr<ColorSchemeWatch> m_color_scheme;
-    // The standard rows and the program's own, by name.
-    std::unordered_map<std::string_view, const CommandRow*> m_commands;
 };
 
 }  // namespace korvalun::shell

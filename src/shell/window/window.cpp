@@ -150,38 +150,15 @@ ShellWindow::~ShellWindow() {
 }
 
 void ShellWindow::release() {
-    m_forget.reset();
-    m_about.reset();
-    m_preferences_dialog.reset();
-    m_lock.reset();
-    m_preferences.reset();
-    m_menu.reset();
-    m_full_screen.reset();
-    m_observers.clear();
-    m_network_look.reset();
-    m_page_reset.reset();
-    m_file_drop.reset();
-    m_memory.reset();
-    m_page_keys.reset();
-    m_zoom.reset();
-    m_quick_hide.reset();
-    m_notifications.reset();
-    m_http_auth.reset();
-    m_permissions.reset();
-    m_find_bar.reset();
-    m_close_guard.reset();
-    m_network.reset();
     // No call of the page is routed to a window that is going, also one whose decode ends
-    // later.
+    // later; the page's state lets go of the widgets and the input record first.
     m_calls.reset();
     stdapi::detach(m_page);
-    m_downloads.reset();
-    m_input.reset();
-    m_keys.reset();
-    m_disk.reset();
-    m_hang.reset();
-    m_resubmit.reset();
-    m_load.reset();
+    m_about.reset();
+    if (m_window != nullptr || m_webview != nullptr) {
+        remove_actions();
+    }
+    m_components.release();
     if (m_webview != nullptr) {
         g_signal_handlers_disconnect_by_data(m_webview, this);
     }
@@ -247,70 +224,15 @@ Result<void> ShellWindow::create() {
         TRY(set_icon(*m_icon));
         m_icon.reset();
     }
-    m_memory = std::make_unique<WindowMemory>(m_window, state_path(window_state_file_name));
+    // The first component, before the window's first size is set, which it decides.
+    m_components.make(m_memory, m_window, state_path(window_state_file_name));
     apply_entry();
     m_webview_ref = GObjectPtr<WebKitWebView>::ref(m_webview);
-    GtkOverlay* overlay = put_in_overlay(m_vbox, m_webview);
-    GtkApplication* app = m_app.gtk_app();
-
-    m_load = std::make_unique<LoadGuard>(m_webview, overlay, *m_entry.parsed_url);
-    m_resubmit = std::make_unique<ResubmitQuestion>(m_window, m_lock_state);
-    m_hang = std::make_unique<HangBar>(m_webview, overlay);
-    m_disk = std::make_unique<DiskBar>(m_vbox, m_data_dir);
-    // Before the input record: the mouse's back and forward buttons are the window's own and
-    // never reach the page, so they are no press the page could be handling.
-    m_keys = std::make_unique<NavigationKeys>(app, m_window, m_webview, *m_load, *m_hang);
-    m_input = std::make_unique<InputWatch>(m_webview);
-    m_downloads =
-        std::make_unique<Downloads>(m_webview, overlay, m_input->record(), *m_entry.parsed_url);
-    m_page.window_label = m_entry.label;
-    m_page.webview_label = m_entry.label;
-    m_page.window = m_window;
-    m_page.vbox = m_vbox;
-    m_page.webview = m_webview;
-    m_page.input = &m_input->record();
-    m_page.directory = &m_app;
-    m_network = std::make_unique<NetworkProcessWatch>([this] {
-        // What the program told the ended process (a certificate it trusts) has to be told to
-        // the new one, which the reload starts.
-        (void)trust_test_certificate();
-        if (m_webview != nullptr) {
-            webkit_web_view_reload(m_webview);
-        }
-    });
-    m_close_guard = std::make_unique<CloseGuard>(app, m_window, m_webview);
-    m_close_guard->ask_while(CloseGuard::Question{[this] { return m_downloads->busy(); },
-                                                  [this] { m_downloads->stop_all(); }});
-    m_find_bar = std::make_unique<FindBar>(app, m_window, m_vbox, m_webview);
-    m_permissions = std::make_unique<Permissions>(app, m_window, m_webview, m_web_context.get(),
-                                                  m_data_dir, *m_entry.parsed_url, m_lock_state);
-    m_http_auth =
-        std::make_unique<HttpAuth>(m_window, m_webview, *m_entry.parsed_url, m_lock_state);
-    m_notifications = std::make_unique<Notifications>(app, m_window, m_webview);
-    m_quick_hide = std::make_unique<QuickHide>(app, m_window, m_webview);
-    m_zoom = std::make_unique<Zoom>(app, m_window, m_webview, state_path(zoom_file_name),
-                                    url::origin_of(*m_entry.parsed_url).serialize());
-    m_page_keys = std::make_unique<PageKeys>(app, m_window, m_webview);
-    m_file_drop = std::make_unique<FileDrop>(m_webview, overlay, m_lock_state);
-    m_page_reset = std::make_unique<PageStateReset>(m_page, *m_calls);
-    m_network_look = std::make_unique<NetworkProcessLook>(*m_network);
-    m_observers = {m_input.get(), m_page_reset.get(),   m_load.get(),
-                   m_hang.get(),  m_network_look.get(), m_file_drop.get()};
-    m_full_screen = std::make_unique<FullScreen>(app, m_window, m_webview, overlay,
-                                                 m_input->record(), *m_entry.parsed_url);
-    m_menu = std::make_unique<PrimaryMenu>(app, m_window, overlay, m_webview);
-    create_lock(app);
-    make_forget_device();
-    // While nobody should see the window, a notification says nothing of what it is about.
-    m_notifications->set_discreet([this] {
-        return m_window != nullptr &&
-               (gtk_widget_get_visible(GTK_WIDGET(m_window)) == FALSE ||
-                (m_lock && m_lock->locked()) ||
-                (m_preferences && m_preferences->notification_text_hidden()));
-    });
+    make_components(put_in_overlay(m_vbox, m_webview));
+    install_actions();
 
     // The window's one connection to each of the engine's signals: what follows from them
-    // is told to the components above in one fixed order (tell_observers).
+    // is told to the components in their one order (m_components).
     g_signal_connect(m_webview, "notify::title", G_CALLBACK(on_title), this);
     g_signal_connect(m_webview, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(m_webview, "create", G_CALLBACK(on_create), this);
@@ -334,6 +256,65 @@ Result<void> ShellWindow::create() {
         gtk_widget_show_all(GTK_WIDGET(m_vbox));
     }
     return {};
+}
+
+void ShellWindow::make_components(GtkOverlay* overlay) {
+    const url::Url& home = *m_entry.parsed_url;
+    Components& c = m_components;
+    // Before the record of the user's input: the mouse's back and forward buttons are the
+    // window's own and never reach the page, so they are no press the page could be handling.
+    c.make(m_side_buttons, m_webview);
+    // The record of the user's input hears of the page first: a new document owes nothing to
+    // the old one's presses. Then the bridge's page state (no call of the old document
+    // reaches the new one), the failure page and progress line, the question before a form is
+    // sent again, the not-responding bar and the network-process watch.
+    UserInput& input = c.make(m_input, m_webview, m_lock_state).record();
+    m_page.window_label = m_entry.label;
+    m_page.webview_label = m_entry.label;
+    m_page.window = m_window;
+    m_page.vbox = m_vbox;
+    m_page.webview = m_webview;
+    m_page.input = &input;
+    m_page.directory = &m_app;
+    c.make(m_page_reset, m_page, *m_calls);
+    c.make(m_load, m_webview, overlay, home);
+    c.make(m_resubmit, m_window, m_lock_state);
+    c.make(m_hang, m_webview, overlay);
+    c.make(m_network, [this] {
+        // What the program told the ended process (a certificate it trusts) has to be told to
+        // the new one, which the reload starts.
+        (void)trust_test_certificate();
+        if (m_webview != nullptr) {
+            webkit_web_view_reload(m_webview);
+        }
+    });
+    c.make(m_disk, m_vbox, m_data_dir);
+    c.make(m_dialog_gate, m_webview, input, m_lock_state);
+    c.make(m_context_menu, m_webview);
+    c.make(m_downloads, m_webview, overlay, input, home);
+    c.make(m_close_guard, m_window, m_webview);
+    m_close_guard->ask_while(CloseGuard::Question{[this] { return m_downloads->busy(); },
+                                                  [this] { m_downloads->stop_all(); }});
+    c.make(m_find_bar, m_vbox, m_webview);
+    c.make(m_permissions, m_app.gtk_app(), m_window, m_webview, m_web_context.get(), m_data_dir,
+           home, m_lock_state);
+    c.make(m_http_auth, m_window, m_webview, home, m_lock_state);
+    c.make(m_notifications, m_app.gtk_app(), m_window, m_webview);
+    c.make(m_quick_hide, m_window, m_webview);
+    c.make(m_zoom, m_webview, state_path(zoom_file_name), url::origin_of(home).serialize());
+    c.make(m_page_keys, m_window, m_webview);
+    // Files dropped from outside: the page gets them, never their paths.
+    c.make(m_file_drop, m_webview, overlay, m_lock_state);
+    c.make(m_full_screen, m_window, m_webview, overlay, input, home);
+    c.make(m_menu, overlay, m_webview, menu_entries());
+    make_lock(m_app.gtk_app());
+    make_forget_device();
+    // While nobody should see the window, a notification says nothing of what it is about.
+    m_notifications->set_discreet([this] {
+        return m_window != nullptr &&
+               (gtk_widget_get_visible(GTK_WIDGET(m_window)) == FALSE || m_lock_state.locked() ||
+                (m_preferences && m_preferences->notification_text_hidden()));
+    });
 }
 
 void ShellWindow::present() const {
@@ -394,7 +375,8 @@ void ShellWindow::handle_title_changed() {
 
 bool ShellWindow::handle_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-        return Downloads::decide_response(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        return m_components.first([&](WindowHooks& c) { return c.decide_response(response); });
     }
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
         type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
@@ -411,35 +393,31 @@ bool ShellWindow::handle_policy(WebKitPolicyDecision* decision, WebKitPolicyDeci
         webkit_policy_decision_ignore(decision);
         return true;
     }
+    NavigationStep step{decision, action, uri, *target};
     if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
-        Downloads::decide_data_address(*target, action, decision)) {
+        m_components.first([&](WindowHooks& c) { return c.decide_navigation(step); })) {
         return true;
     }
-    const Initiator initiator = m_input ? m_input->initiator_of(action) : Initiator::page;
+    step.initiator = m_input ? m_input->initiator_of(action) : Initiator::page;
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-        const NewWindowAnswer answer = m_on_new_window
-                                           ? m_on_new_window(*target, WindowFeatures{}, initiator)
-                                           : NewWindowAnswer::deny;
+        const NewWindowAnswer answer =
+            m_on_new_window ? m_on_new_window(*target, WindowFeatures{}, step.initiator)
+                            : NewWindowAnswer::deny;
         if (answer != NewWindowAnswer::deny) {
             log::warn(log_target, "only one window is supported; the request was denied");
         }
         webkit_policy_decision_ignore(decision);
         return true;
     }
-    if (m_on_navigation && m_on_navigation(*target, initiator)) {
-        if (m_input) {
-            m_input->went_ahead(action, initiator);
-        }
-        if (m_load) {
-            m_load->note_navigation(uri, sends_form(request));
-        }
-        if (m_resubmit && sends_form_again(action, request)) {
-            m_resubmit->ask(decision);  // sent only if the user says so
-            return true;
-        }
-        webkit_policy_decision_use(decision);
-    } else {
+    if (!m_on_navigation || !m_on_navigation(*target, step.initiator)) {
         webkit_policy_decision_ignore(decision);
+        return true;
+    }
+    step.sends_form = sends_form(request);
+    step.sends_form_again = sends_form_again(action, request);
+    // The navigation goes ahead unless a component holds it to ask first.
+    if (!m_components.first([&](WindowHooks& c) { return c.on_navigation_allowed(step); })) {
+        webkit_policy_decision_use(decision);
     }
     return true;
 }
@@ -464,47 +442,40 @@ void PageStateReset::on_committed() {
     stdapi::reset(m_page);
 }
 
-template <typename F>
-void ShellWindow::tell_observers(F&& tell) {
-    for (PageObserver* observer : m_observers) {
-        tell(*observer);
-    }
-}
-
 void ShellWindow::handle_web_process_terminated(WebKitWebProcessTerminationReason reason) {
     if (m_forget && m_forget->forgetting()) {
         return;  // ended on purpose; the start page follows once everything is gone
     }
-    tell_observers([&](PageObserver& o) { o.on_web_process_ended(reason); });
+    m_components.tell([&](WindowHooks& o) { o.on_web_process_ended(reason); });
 }
 
 void ShellWindow::handle_load_changed(WebKitLoadEvent event) {
     switch (event) {
         case WEBKIT_LOAD_STARTED:
-            tell_observers([](PageObserver& o) { o.on_load_started(); });
+            m_components.tell([](WindowHooks& o) { o.on_load_started(); });
             break;
         case WEBKIT_LOAD_REDIRECTED:
-            tell_observers([](PageObserver& o) { o.on_redirected(); });
+            m_components.tell([](WindowHooks& o) { o.on_redirected(); });
             break;
         case WEBKIT_LOAD_COMMITTED:
             // A new document: decided here, and only here.
-            tell_observers([](PageObserver& o) { o.on_committed(); });
+            m_components.tell([](WindowHooks& o) { o.on_committed(); });
             break;
         case WEBKIT_LOAD_FINISHED:
-            tell_observers([](PageObserver& o) { o.on_finished(); });
+            m_components.tell([](WindowHooks& o) { o.on_finished(); });
             break;
     }
 }
 
 bool ShellWindow::handle_load_failed(const char* uri, const GError* error) {
     bool shown = false;
-    tell_observers([&](PageObserver& o) { shown = o.on_failed(uri, error) || shown; });
+    m_components.tell([&](WindowHooks& o) { shown = o.on_failed(uri, error) || shown; });
     return shown;
 }
 
 bool ShellWindow::handle_tls_failed(const char* uri) {
     bool shown = false;
-    tell_observers([&](PageObserver& o) { shown = o.on_tls_failed(uri) || shown; });
+    m_components.tell([&](WindowHooks& o) { shown = o.on_tls_failed(uri) || shown; });
     return shown;
 }
 
@@ -513,7 +484,7 @@ void ShellWindow::handle_responsiveness_changed() {
         return;
     }
     const bool responsive = webkit_web_view_get_is_web_process_responsive(m_webview) != FALSE;
-    tell_observers([&](PageObserver& o) { o.on_responsiveness_changed(responsive); });
+    m_components.tell([&](WindowHooks& o) { o.on_responsiveness_changed(responsive); });
 }
 
 bool ShellWindow::handle_enter_fullscreen() {

@@ -19,7 +19,7 @@ void on_response(GtkDialog* dialog, gint /*response*/, gpointer /*self*/) noexce
 // Closed by its button, Escape or the window manager, or gone with the window: made anew when
 // it is opened again.
 void on_destroy(GtkWidget* /*dialog*/, gpointer self) noexcept {
-    guarded("closing the About dialog", [&] { static_cast<AboutDialog*>(self)->forget(); });
+    guarded("closing the About dialog", [&] { static_cast<AboutDialog*>(self)->dialog_closed(); });
 }
 
 }  // namespace
@@ -76,7 +76,7 @@ void AboutDialog::show() {
     }
 }
 
-void AboutDialog::forget() {
+void AboutDialog::dialog_closed() {
     m_dialog = nullptr;
 }
 

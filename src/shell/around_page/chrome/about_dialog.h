@@ -34,7 +34,8 @@ class AboutDialog {
 
     // Shows the dialog (made the first time) and measures the folders again.
     void show();
-    void forget();
+    // The dialog was closed: the next show makes a new one.
+    void dialog_closed();
 
   private:
     void measured(Result<StorageFigures> figures);

@@ -29,32 +29,14 @@ void on_page_close(WebKitWebView* /*view*/, gpointer self) noexcept {
     static_cast<CloseGuard*>(self)->close_now();
 }
 
-void on_close_action(GSimpleAction* /*action*/, GVariant* /*parameter*/, gpointer self) noexcept {
-    static_cast<CloseGuard*>(self)->request_close();
-}
-
 }  // namespace
 
-CloseGuard::CloseGuard(GtkApplication* app, GtkWindow* window, WebKitWebView* view)
-    : m_app(app), m_window(window), m_view(view) {
+CloseGuard::CloseGuard(GtkWindow* window, WebKitWebView* view) : m_window(window), m_view(view) {
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(view, "close", G_CALLBACK(on_page_close), this);
-    // There is one window, so closing it and quitting are the same request.
-    const GActionEntry window_actions[] = {
-        {"close", on_close_action, nullptr, nullptr, nullptr, {}}};
-    g_action_map_add_action_entries(G_ACTION_MAP(window), window_actions, 1, this);
-    const GActionEntry app_actions[] = {{"quit", on_close_action, nullptr, nullptr, nullptr, {}}};
-    g_action_map_add_action_entries(G_ACTION_MAP(app), app_actions, 1, this);
-    const char* close_keys[] = {"<Control>w", nullptr};
-    const char* quit_keys[] = {"<Control>q", nullptr};
-    gtk_application_set_accels_for_action(app, "win.close", close_keys);
-    gtk_application_set_accels_for_action(app, "app.quit", quit_keys);
 }
 
 CloseGuard::~CloseGuard() {
-    // The application's quit action holds this as its data and outlives the window: it goes
-    // with the guard, so that a quit asked for over the session bus meanwhile finds nothing.
-    g_action_map_remove_action(G_ACTION_MAP(m_app), "quit");
     if (m_dialog != nullptr) {
         g_signal_handlers_disconnect_by_data(m_dialog, this);
         gtk_widget_destroy(m_dialog);

@@ -16,7 +16,9 @@ inline constexpr gint64 close_insist_window_us = gint64{5} * G_USEC_PER_SEC;
 
 class CloseGuard {
   public:
-    CloseGuard(GtkApplication* app, GtkWindow* window, WebKitWebView* view);
+    // Answers the window's close button and the page's own close; Ctrl+W and Ctrl+Q are the
+    // window's close and quit actions, which come to request_close.
+    CloseGuard(GtkWindow* window, WebKitWebView* view);
     ~CloseGuard();
     CloseGuard(const CloseGuard&) = delete;
     CloseGuard& operator=(const CloseGuard&) = delete;
@@ -40,7 +42,6 @@ class CloseGuard {
   private:
     void close_page();
 
-    GtkApplication* m_app;
     GtkWindow* m_window;
     WebKitWebView* m_view;
     gint64 m_asked_us = 0;

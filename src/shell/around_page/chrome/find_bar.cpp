@@ -14,10 +14,6 @@ FindBar* self_of(gpointer data) {
     return static_cast<FindBar*>(data);
 }
 
-void on_find_action(GSimpleAction* /*action*/, GVariant* /*parameter*/, gpointer self) noexcept {
-    self_of(self)->open();
-}
-
 void on_changed(GtkSearchEntry* /*entry*/, gpointer self) noexcept {
     self_of(self)->search();
 }
@@ -62,15 +58,10 @@ void on_failed(WebKitFindController* /*find*/, gpointer self) noexcept {
 
 }  // namespace
 
-FindBar::FindBar(GtkApplication* app, GtkWindow* window, GtkBox* box, WebKitWebView* view)
+FindBar::FindBar(GtkBox* box, WebKitWebView* view)
     : m_view(view), m_box(box), m_find(webkit_web_view_get_find_controller(view)) {
     g_signal_connect(m_find, "counted-matches", G_CALLBACK(on_counted), this);
     g_signal_connect(m_find, "failed-to-find-text", G_CALLBACK(on_failed), this);
-
-    const GActionEntry actions[] = {{"find", on_find_action, nullptr, nullptr, nullptr, {}}};
-    g_action_map_add_action_entries(G_ACTION_MAP(window), actions, 1, this);
-    const char* keys[] = {"<Control>f", nullptr};
-    gtk_application_set_accels_for_action(app, "win.find", keys);
 }
 
 // The bar is made the first time it is opened: a search entry in a window costs its icons and

@@ -9,9 +9,9 @@ namespace korvalun::shell {
 
 class FindBar {
   public:
-    // Adds the window's "find" action; the bar, made when first opened, goes at the top of
-    // box, above the webview.
-    FindBar(GtkApplication* app, GtkWindow* window, GtkBox* box, WebKitWebView* view);
+    // The bar, made when first opened (the window's find action), goes at the top of box,
+    // above the webview.
+    FindBar(GtkBox* box, WebKitWebView* view);
     ~FindBar();
     FindBar(const FindBar&) = delete;
     FindBar& operator=(const FindBar&) = delete;

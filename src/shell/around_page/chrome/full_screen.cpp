@@ -30,10 +30,6 @@ const char* notice_css = R"css(
 .kl-full-screen label { color: #ffffff; font-size: 13pt; }
 )css";
 
-void fullscreen_action(GSimpleAction* /*action*/, GVariant* /*parameter*/, gpointer self) noexcept {
-    guarded("full screen", [&] { static_cast<FullScreen*>(self)->toggle(); });
-}
-
 bool window_is_full(GtkWindow* window) {
     GdkWindow* g = gtk_widget_get_window(GTK_WIDGET(window));
     return g != nullptr && (gdk_window_get_state(g) & GDK_WINDOW_STATE_FULLSCREEN) != 0;
@@ -41,16 +37,9 @@ bool window_is_full(GtkWindow* window) {
 
 }  // namespace
 
-FullScreen::FullScreen(GtkApplication* app, GtkWindow* window, WebKitWebView* view,
-                       GtkOverlay* overlay, UserInput& input, url::Url home)
-    : m_window(window), m_view(view), m_overlay(overlay), m_input(input), m_home(std::move(home)) {
-    static const GActionEntry entries[] = {
-        {"fullscreen", fullscreen_action, nullptr, nullptr, nullptr, {}},
-    };
-    g_action_map_add_action_entries(G_ACTION_MAP(window), entries, G_N_ELEMENTS(entries), this);
-    const char* keys[] = {"F11", nullptr};
-    gtk_application_set_accels_for_action(app, "win.fullscreen", keys);
-}
+FullScreen::FullScreen(GtkWindow* window, WebKitWebView* view, GtkOverlay* overlay,
+                       UserInput& input, url::Url home)
+    : m_window(window), m_view(view), m_overlay(overlay), m_input(input), m_home(std::move(home)) {}
 
 void FullScreen::build_notice() {
     if (m_notice != nullptr) {
@@ -77,8 +66,6 @@ void FullScreen::build_notice() {
 
 FullScreen::~FullScreen() {
     g_clear_handle_id(&m_notice_source, g_source_remove);
-    // The action holds this as its data: it goes first.
-    g_action_map_remove_action(G_ACTION_MAP(m_window), "fullscreen");
 }
 
 bool FullScreen::on_enter_request() {

@@ -15,8 +15,8 @@ class FullScreen {
   public:
     // overlay holds the webview; the notice goes over its top. input is the window's record
     // of the user's presses; home names the host when the page's address has none.
-    FullScreen(GtkApplication* app, GtkWindow* window, WebKitWebView* view, GtkOverlay* overlay,
-               UserInput& input, url::Url home);
+    FullScreen(GtkWindow* window, WebKitWebView* view, GtkOverlay* overlay, UserInput& input,
+               url::Url home);
     ~FullScreen();
     FullScreen(const FullScreen&) = delete;
     FullScreen& operator=(const FullScreen&) = delete;

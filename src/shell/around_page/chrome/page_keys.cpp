@@ -9,10 +9,6 @@ PageKeys* keys_of(gpointer data) {
     return static_cast<PageKeys*>(data);
 }
 
-void print_action(GSimpleAction* /*action*/, GVariant* /*parameter*/, gpointer data) noexcept {
-    guarded("printing", [&] { keys_of(data)->print(); });
-}
-
 gboolean key_cb(GtkWidget* /*widget*/, GdkEventKey* event, gpointer data) noexcept {
     const auto modifiers = event->state & gtk_accelerator_get_default_mod_mask();
     if (event->keyval != GDK_KEY_Escape || modifiers != 0) {
@@ -25,19 +21,13 @@ gboolean key_cb(GtkWidget* /*widget*/, GdkEventKey* event, gpointer data) noexce
 
 }  // namespace
 
-PageKeys::PageKeys(GtkApplication* app, GtkWindow* window, WebKitWebView* view)
-    : m_window(window), m_view(view) {
-    static const GActionEntry entries[] = {{"print", print_action, nullptr, nullptr, nullptr, {}}};
-    g_action_map_add_action_entries(G_ACTION_MAP(window), entries, G_N_ELEMENTS(entries), this);
-    const char* print_keys[] = {"<Control>p", nullptr};
-    gtk_application_set_accels_for_action(app, "win.print", print_keys);
+PageKeys::PageKeys(GtkWindow* window, WebKitWebView* view) : m_window(window), m_view(view) {
     // On the view, not as a window accelerator: Escape is the page's whenever nothing loads,
     // and the find bar's own while it has the focus.
     g_signal_connect(view, "key-press-event", G_CALLBACK(key_cb), this);
 }
 
 PageKeys::~PageKeys() {
-    g_action_map_remove_action(G_ACTION_MAP(m_window), "print");
     g_signal_handlers_disconnect_by_data(m_view, this);
 }
 

@@ -10,8 +10,8 @@ namespace korvalun::shell {
 
 class PageKeys {
   public:
-    // Adds the window's "print" action and its key, and watches Escape on the view.
-    PageKeys(GtkApplication* app, GtkWindow* window, WebKitWebView* view);
+    // Watches Escape on the view; Ctrl+P is the window's print action.
+    PageKeys(GtkWindow* window, WebKitWebView* view);
     ~PageKeys();
     PageKeys(const PageKeys&) = delete;
     PageKeys& operator=(const PageKeys&) = delete;

@@ -12,10 +12,6 @@ PrimaryMenu* self_of(gpointer data) {
     return static_cast<PrimaryMenu*>(data);
 }
 
-void open_action(GSimpleAction* /*action*/, GVariant* /*parameter*/, gpointer self) noexcept {
-    guarded("opening the menu", [&] { self_of(self)->open(); });
-}
-
 void on_zoom(GObject* view, GParamSpec* /*pspec*/, gpointer self) noexcept {
     guarded("showing the zoom level", [&] {
         self_of(self)->show_zoom(webkit_web_view_get_zoom_level(WEBKIT_WEB_VIEW(view)));
@@ -42,35 +38,33 @@ std::string zoom_text(double level) {
     return i18n::fill(_("%s%%"), {std::to_string(static_cast<long>(std::lround(level * 100)))});
 }
 
-PrimaryMenu::PrimaryMenu(GtkApplication* app, GtkWindow* window, GtkOverlay* overlay,
-                         WebKitWebView* view)
-    : m_window(window),
-      m_view(view),
+PrimaryMenu::PrimaryMenu(GtkOverlay* overlay, WebKitWebView* view,
+                         const std::vector<MenuEntry>& entries)
+    : m_view(view),
       m_menu(GObjectPtr<GMenu>::adopt(g_menu_new())),
-      m_zoom(GObjectPtr<GMenu>::adopt(g_menu_new())),
-      m_window_section(GObjectPtr<GMenu>::adopt(g_menu_new())) {
+      m_zoom(GObjectPtr<GMenu>::adopt(g_menu_new())) {
+    GObjectPtr<GMenu> sections[] = {
+        GObjectPtr<GMenu>::ref(m_zoom.get()), GObjectPtr<GMenu>::adopt(g_menu_new()),
+        GObjectPtr<GMenu>::adopt(g_menu_new()), GObjectPtr<GMenu>::adopt(g_menu_new())};
+    for (const MenuEntry& entry : entries) {
+        GMenu* section = sections[static_cast<int>(entry.section)].get();
+        if (entry.section == MenuSection::zoom && entry.label == nullptr) {
+            m_level_at = g_menu_model_get_n_items(G_MENU_MODEL(section));
+            m_level_action = entry.action;
+        }
+        const std::string level = zoom_text(webkit_web_view_get_zoom_level(view));
+        g_autoptr(GMenuItem) item = zoom_item(entry.label != nullptr ? entry.label : level.c_str(),
+                                              entry.action.c_str(), entry.icon);
+        g_menu_append_item(section, item);
+    }
     // Zoom out, the level (which resets it) and zoom in, side by side.
-    g_autoptr(GMenuItem) out = zoom_item(_("Zoom Out"), "win.zoom-out", "zoom-out-symbolic");
-    g_autoptr(GMenuItem) level = zoom_item(zoom_text(webkit_web_view_get_zoom_level(view)).c_str(),
-                                           "win.zoom-reset", nullptr);
-    g_autoptr(GMenuItem) in = zoom_item(_("Zoom In"), "win.zoom-in", "zoom-in-symbolic");
-    g_menu_append_item(m_zoom.get(), out);
-    g_menu_append_item(m_zoom.get(), level);
-    g_menu_append_item(m_zoom.get(), in);
     g_autoptr(GMenuItem) zoom_section =
         g_menu_item_new_section(nullptr, G_MENU_MODEL(m_zoom.get()));
     g_menu_item_set_attribute(zoom_section, "display-hint", "s", "horizontal-buttons");
     g_menu_append_item(m_menu.get(), zoom_section);
-
-    g_autoptr(GMenu) page = g_menu_new();
-    g_menu_append(page, _("Print…"), "win.print");
-    g_menu_append(page, _("Find…"), "win.find");
-    g_menu_append(page, _("Reload"), "win.reload");
-    g_menu_append_section(m_menu.get(), nullptr, G_MENU_MODEL(page));
-    g_menu_append_section(m_menu.get(), nullptr, G_MENU_MODEL(m_window_section.get()));
-    g_autoptr(GMenu) about = g_menu_new();
-    g_menu_append(about, _("About KorvaLUN"), "app.about");
-    g_menu_append_section(m_menu.get(), nullptr, G_MENU_MODEL(about));
+    for (std::size_t i = 1; i < std::size(sections); ++i) {
+        g_menu_append_section(m_menu.get(), nullptr, G_MENU_MODEL(sections[i].get()));
+    }
 
     // A small round button in the page's top right corner, the window's own title bar left
     // as it is: a header bar would draw the window's frame itself.
@@ -91,15 +85,10 @@ PrimaryMenu::PrimaryMenu(GtkApplication* app, GtkWindow* window, GtkOverlay* ove
     gtk_overlay_add_overlay(overlay, m_button);
     gtk_widget_show_all(m_button);
 
-    const GActionEntry actions[] = {{"primary-menu", open_action, nullptr, nullptr, nullptr, {}}};
-    g_action_map_add_action_entries(G_ACTION_MAP(window), actions, 1, this);
-    const char* keys[] = {"F10", nullptr};
-    gtk_application_set_accels_for_action(app, "win.primary-menu", keys);
     g_signal_connect(view, "notify::zoom-level", G_CALLBACK(on_zoom), this);
 }
 
 PrimaryMenu::~PrimaryMenu() {
-    g_action_map_remove_action(G_ACTION_MAP(m_window), "primary-menu");
     g_signal_handlers_disconnect_by_data(m_view, this);
 }
 
@@ -112,10 +101,14 @@ void PrimaryMenu::open() {
 }
 
 void PrimaryMenu::show_zoom(double level) {
-    g_autoptr(GMenuItem) item = zoom_item(zoom_text(level).c_str(), "win.zoom-reset", nullptr);
+    if (m_level_at < 0) {
+        return;
+    }
+    g_autoptr(GMenuItem) item =
+        zoom_item(zoom_text(level).c_str(), m_level_action.c_str(), nullptr);
     // Menu items do not change: the level's item is replaced where it stands.
-    g_menu_remove(m_zoom.get(), 1);
-    g_menu_insert_item(m_zoom.get(), 1, item);
+    g_menu_remove(m_zoom.get(), m_level_at);
+    g_menu_insert_item(m_zoom.get(), m_level_at, item);
 }
 
 }  // namespace korvalun::shell

@@ -7,6 +7,7 @@
 #include <webkit2/webkit2.h>
 
 #include <string>
+#include <vector>
 
 #include "shell/platform/gobject_ptr.h"
 
@@ -15,25 +16,37 @@ namespace korvalun::shell {
 // The zoom level as the menu shows it: 1.0 is "100%".
 [[nodiscard]] std::string zoom_text(double level);
 
+// The menu's sections, top to bottom.
+enum class MenuSection { zoom, page, device, about };
+
+// One entry of the menu, as the window's table of actions lists it.
+struct MenuEntry {
+    MenuSection section = MenuSection::page;
+    // Translated. None in the zoom section: that entry shows the level (and resets it).
+    const char* label = nullptr;
+    std::string action;  // detailed, as "win.print"
+    const char* icon = nullptr;
+};
+
 class PrimaryMenu {
   public:
-    // Adds the window's "primary-menu" action (F10) and the button over the page's top right.
-    PrimaryMenu(GtkApplication* app, GtkWindow* window, GtkOverlay* overlay, WebKitWebView* view);
+    // The button over the page's top right, with entries in their sections in the order
+    // given; F10 is the window's action that opens it.
+    PrimaryMenu(GtkOverlay* overlay, WebKitWebView* view, const std::vector<MenuEntry>& entries);
     ~PrimaryMenu();
     PrimaryMenu(const PrimaryMenu&) = delete;
     PrimaryMenu& operator=(const PrimaryMenu&) = delete;
 
-    // The menu's last section, where further entries go (Lock, Preferences…), above About.
-    [[nodiscard]] GMenu* window_section() const { return m_window_section.get(); }
     void open();
     void show_zoom(double level);
 
   private:
-    GtkWindow* m_window;
     WebKitWebView* m_view;
     GObjectPtr<GMenu> m_menu;
     GObjectPtr<GMenu> m_zoom;
-    GObjectPtr<GMenu> m_window_section;
+    // Where in the zoom section the level stands, and the action it resets with.
+    int m_level_at = -1;
+    std::string m_level_action;
     GtkWidget* m_button = nullptr;
 };
 

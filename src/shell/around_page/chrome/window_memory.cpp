@@ -92,7 +92,7 @@ void WindowMemory::on_state(GdkWindowState changed, GdkWindowState now) {
     }
 }
 
-void WindowMemory::forget() {
+void WindowMemory::on_forgetting() {
     m_file.reset();
     m_kept.reset();
 }

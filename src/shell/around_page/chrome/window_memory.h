@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "shell/around_page/common/window_hooks.h"
 #include "shell/core/window_state.h"
 
 namespace korvalun::shell {
@@ -15,12 +16,12 @@ namespace korvalun::shell {
 // In the application's data folder, beside the other state it keeps.
 inline constexpr std::string_view window_state_file_name = "window-state.json";
 
-class WindowMemory {
+class WindowMemory final : public WindowHooks {
   public:
     // Reads what file keeps (none: nothing is kept or saved) and follows the window from
     // then on.
     WindowMemory(GtkWindow* window, std::optional<std::string> file);
-    ~WindowMemory();
+    ~WindowMemory() override;
     WindowMemory(const WindowMemory&) = delete;
     WindowMemory& operator=(const WindowMemory&) = delete;
 
@@ -31,7 +32,7 @@ class WindowMemory {
     // The window closes: what it is now is kept for the next start.
     void save() const;
     // Nothing is kept any more, not even at close: the next start opens as a first one.
-    void forget();
+    void on_forgetting() override;
 
     // Signal entry points.
     void on_configure();

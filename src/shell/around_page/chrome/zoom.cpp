@@ -12,44 +12,16 @@ Zoom* zoom_of(gpointer data) {
     return static_cast<Zoom*>(data);
 }
 
-void in_action(GSimpleAction* /*action*/, GVariant* /*parameter*/, gpointer data) noexcept {
-    guarded("zooming in", [&] { zoom_of(data)->zoom_in(); });
-}
-
-void out_action(GSimpleAction* /*action*/, GVariant* /*parameter*/, gpointer data) noexcept {
-    guarded("zooming out", [&] { zoom_of(data)->zoom_out(); });
-}
-
-void reset_action(GSimpleAction* /*action*/, GVariant* /*parameter*/, gpointer data) noexcept {
-    guarded("resetting the zoom", [&] { zoom_of(data)->reset(); });
-}
-
 gboolean scroll_cb(GtkWidget* /*widget*/, GdkEventScroll* event, gpointer data) noexcept {
     bool handled = false;
     guarded("zooming with the wheel", [&] { handled = zoom_of(data)->on_scroll(*event); });
     return handled ? TRUE : FALSE;
 }
 
-constexpr const char* action_names[] = {"zoom-in", "zoom-out", "zoom-reset"};
-
 }  // namespace
 
-Zoom::Zoom(GtkApplication* app, GtkWindow* window, WebKitWebView* view,
-           std::optional<std::string> file, std::string origin)
-    : m_window(window), m_view(view), m_file(std::move(file)), m_origin(std::move(origin)) {
-    static const GActionEntry entries[] = {
-        {"zoom-in", in_action, nullptr, nullptr, nullptr, {}},
-        {"zoom-out", out_action, nullptr, nullptr, nullptr, {}},
-        {"zoom-reset", reset_action, nullptr, nullptr, nullptr, {}},
-    };
-    g_action_map_add_action_entries(G_ACTION_MAP(window), entries, G_N_ELEMENTS(entries), this);
-    // Plus is Shift+equal on most layouts: both, as browsers take both.
-    const char* in_keys[] = {"<Control>plus", "<Control>equal", "<Control>KP_Add", nullptr};
-    const char* out_keys[] = {"<Control>minus", "<Control>KP_Subtract", nullptr};
-    const char* reset_keys[] = {"<Control>0", "<Control>KP_0", nullptr};
-    gtk_application_set_accels_for_action(app, "win.zoom-in", in_keys);
-    gtk_application_set_accels_for_action(app, "win.zoom-out", out_keys);
-    gtk_application_set_accels_for_action(app, "win.zoom-reset", reset_keys);
+Zoom::Zoom(WebKitWebView* view, std::optional<std::string> file, std::string origin)
+    : m_view(view), m_file(std::move(file)), m_origin(std::move(origin)) {
     // Before the webview's own handler, which would scroll the page.
     g_signal_connect(view, "scroll-event", G_CALLBACK(scroll_cb), this);
 
@@ -65,10 +37,6 @@ Zoom::Zoom(GtkApplication* app, GtkWindow* window, WebKitWebView* view,
 }
 
 Zoom::~Zoom() {
-    // The actions hold this as their data: they go first.
-    for (const char* name : action_names) {
-        g_action_map_remove_action(G_ACTION_MAP(m_window), name);
-    }
     g_signal_handlers_disconnect_by_data(m_view, this);
 }
 
@@ -84,15 +52,12 @@ void Zoom::reset() {
     apply(1.0);
 }
 
-void Zoom::forget() {
+void Zoom::on_forgetting() {
     m_store = ZoomStore{};
     m_smooth = 0.0;
     if (std::abs(m_level - 1.0) >= 1e-9) {
         m_level = 1.0;
         webkit_web_view_set_zoom_level(m_view, m_level);
-        if (m_on_change) {
-            m_on_change(percent());
-        }
     }
 }
 
@@ -140,9 +105,6 @@ void Zoom::apply(double level) {
     if (m_file) {
         m_store.remember(m_origin, m_level);
         save_state_file(*m_file, m_store.serialize());
-    }
-    if (m_on_change) {
-        m_on_change(percent());
     }
 }
 

@@ -6,11 +6,11 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "shell/around_page/common/window_hooks.h"
 #include "shell/core/zoom.h"
 
 namespace korvalun::shell {
@@ -18,13 +18,12 @@ namespace korvalun::shell {
 // In the application's data folder, beside the other state it keeps.
 inline constexpr std::string_view zoom_file_name = "zoom.json";
 
-class Zoom {
+class Zoom final : public WindowHooks {
   public:
-    // Adds the window's zoom-in, zoom-out and zoom-reset actions and their keys, and applies
-    // the level kept in file (none: nothing is kept) for origin.
-    Zoom(GtkApplication* app, GtkWindow* window, WebKitWebView* view,
-         std::optional<std::string> file, std::string origin);
-    ~Zoom();
+    // Applies the level kept in file (none: nothing is kept) for origin, and takes Ctrl with
+    // the wheel; the keys are the window's actions.
+    Zoom(WebKitWebView* view, std::optional<std::string> file, std::string origin);
+    ~Zoom() override;
     Zoom(const Zoom&) = delete;
     Zoom& operator=(const Zoom&) = delete;
 
@@ -32,11 +31,9 @@ class Zoom {
     void zoom_out();
     void reset();
     // Back to 100% with nothing remembered, and the file not written (it is being removed).
-    void forget();
+    void on_forgetting() override;
     // The level as a menu shows it, in whole per cent.
     [[nodiscard]] int percent() const;
-    // Told the new level in per cent whenever it changes (a menu showing it, say).
-    void set_on_change(std::function<void(int)> on_change) { m_on_change = std::move(on_change); }
 
     // Ctrl+wheel; true when the turn was the zoom's and not the page's.
     bool on_scroll(const GdkEventScroll& event);
@@ -44,7 +41,6 @@ class Zoom {
   private:
     void apply(double level);
 
-    GtkWindow* m_window;
     WebKitWebView* m_view;
     std::optional<std::string> m_file;
     std::string m_origin;
@@ -52,7 +48,6 @@ class Zoom {
     double m_level = 1.0;
     // A touchpad scrolls in fractions of a wheel's notch: one step per whole notch.
     double m_smooth = 0.0;
-    std::function<void(int)> m_on_change;
 };
 
 }  // namespace korvalun::shell

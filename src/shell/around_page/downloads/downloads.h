@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "shell/around_page/common/window_hooks.h"
 #include "shell/around_page/downloads/download_bar.h"
 #include "shell/core/download_files.h"
 #include "shell/core/user_input.h"
@@ -20,25 +21,23 @@ namespace korvalun::shell {
 // Every download: saved only when the user asked for it (a press, or Allow in the bar), its
 // files owned from start to end (see download_files.h), stopped before the disk fills, and a
 // bar that tells the user how far it got and where it went.
-class Downloads {
+class Downloads final : public WindowHooks {
   public:
     // input is the window's record of the user's presses; home names the host when the
     // page's address has none.
     Downloads(WebKitWebView* view, GtkOverlay* overlay, UserInput& input, url::Url home);
-    ~Downloads();
+    ~Downloads() override;
     Downloads(const Downloads&) = delete;
     Downloads& operator=(const Downloads&) = delete;
 
     // The response branch of the policy decision: true when it decided (a top-level answer
     // that is not a page becomes a download), false to leave it to the engine.
-    [[nodiscard]] static bool decide_response(WebKitResponsePolicyDecision* decision);
+    bool decide_response(WebKitResponsePolicyDecision* decision) override;
     // A navigation to a data: address, which is only ever saved, never shown: one the user's
     // click started goes ahead, so that a link with a download attribute is saved (see
     // decide_response); any other is refused, as a download nobody asked for. False for any
     // other address, to leave it to the window.
-    [[nodiscard]] static bool decide_data_address(const url::Url& target,
-                                                  WebKitNavigationAction* action,
-                                                  WebKitPolicyDecision* decision);
+    bool decide_navigation(const NavigationStep& step) override;
 
     // True while a download is saving or waits for the user's answer: closing then asks.
     [[nodiscard]] bool busy() const;

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/around_page/common/page_observer.h"
+#include "shell/around_page/common/window_hooks.h"
 #include "shell/core/file_drop.h"
 #include "shell/core/lock_state.h"
 #include "shell/platform/dropped_files.h"
@@ -23,7 +23,7 @@
 
 namespace korvalun::shell {
 
-class FileDrop final : public PageObserver {
+class FileDrop final : public WindowHooks {
   public:
     // lock says whether the window's lock is on.
     FileDrop(WebKitWebView* view, GtkOverlay* overlay, const LockState& lock);

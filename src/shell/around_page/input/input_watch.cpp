@@ -1,7 +1,5 @@
 #include "shell/around_page/input/input_watch.h"
 
-#include "support/log.h"
-
 namespace korvalun::shell {
 namespace {
 
@@ -34,41 +32,6 @@ gboolean on_focus_out(GtkWidget* /*widget*/, GdkEventFocus* /*event*/, gpointer 
     return FALSE;
 }
 
-// A page that prints by itself, in a loop if it likes, would put a modal dialog in the
-// user's way again and again; a print that the user's press asked for goes ahead.
-gboolean on_print(WebKitWebView* /*view*/, WebKitPrintOperation* /*operation*/,
-                  gpointer data) noexcept {
-    if (static_cast<UserInput*>(data)->take_press_for_print(g_get_monotonic_time())) {
-        return FALSE;  // the engine shows its dialog
-    }
-    log::warn("app_lib", "The page asked to print without the user's act; not printing");
-    return TRUE;
-}
-
-// A page's file or colour chooser opens at the user's press, which the engine lets count for
-// a few seconds after it: one made just before the window was locked could open its dialog
-// over the cover. It is refused, as if cancelled; asked later it would come out of nowhere
-// for the user, who chooses again after the unlock.
-gboolean on_file_chooser(WebKitWebView* /*view*/, WebKitFileChooserRequest* request,
-                         gpointer data) noexcept {
-    if (!static_cast<UserInput*>(data)->locked()) {
-        return FALSE;  // the engine shows its dialog
-    }
-    g_printerr("KorvaLUN: the page's file chooser is refused while the window is locked\n");
-    webkit_file_chooser_request_cancel(request);
-    return TRUE;
-}
-
-gboolean on_color_chooser(WebKitWebView* /*view*/, WebKitColorChooserRequest* request,
-                          gpointer data) noexcept {
-    if (!static_cast<UserInput*>(data)->locked()) {
-        return FALSE;
-    }
-    g_printerr("KorvaLUN: the page's colour chooser is refused while the window is locked\n");
-    webkit_color_chooser_request_cancel(request);
-    return TRUE;
-}
-
 NavigationFacts::Kind kind_of(WebKitNavigationType type) {
     switch (type) {
         case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
@@ -97,15 +60,12 @@ NavigationFacts navigation_facts(WebKitNavigationAction* action) {
 
 }  // namespace
 
-InputWatch::InputWatch(WebKitWebView* view) : m_view(view) {
+InputWatch::InputWatch(WebKitWebView* view, const LockState& lock) : m_view(view), m_record(lock) {
     // Connected before the webview's own handlers run, which is where the page sees the event.
     g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), &m_record);
     g_signal_connect(view, "key-press-event", G_CALLBACK(on_key_press), &m_record);
     g_signal_connect(view, "key-release-event", G_CALLBACK(on_key_release), &m_record);
     g_signal_connect(view, "focus-out-event", G_CALLBACK(on_focus_out), &m_record);
-    g_signal_connect(view, "print", G_CALLBACK(on_print), &m_record);
-    g_signal_connect(view, "run-file-chooser", G_CALLBACK(on_file_chooser), &m_record);
-    g_signal_connect(view, "run-color-chooser", G_CALLBACK(on_color_chooser), &m_record);
 }
 
 InputWatch::~InputWatch() {
@@ -119,10 +79,12 @@ Initiator InputWatch::initiator_of(WebKitNavigationAction* action) {
     return m_record.classify(navigation_facts(action), g_get_monotonic_time());
 }
 
-void InputWatch::went_ahead(WebKitNavigationAction* action, Initiator initiator) {
-    if (action != nullptr) {
-        m_record.load_went_ahead(navigation_facts(action), initiator, g_get_monotonic_time());
+bool InputWatch::on_navigation_allowed(const NavigationStep& step) {
+    if (step.action != nullptr) {
+        m_record.load_went_ahead(navigation_facts(step.action), step.initiator,
+                                 g_get_monotonic_time());
     }
+    return false;
 }
 
 void InputWatch::on_load_started() {

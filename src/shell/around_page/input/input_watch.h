@@ -3,24 +3,25 @@
 // Records the user's presses on the webview, as the display server delivered them.
 #include <webkit2/webkit2.h>
 
-#include "shell/around_page/common/page_observer.h"
+#include "shell/around_page/common/window_hooks.h"
+#include "shell/core/lock_state.h"
 #include "shell/core/user_input.h"
 
 namespace korvalun::shell {
 
-class InputWatch final : public PageObserver {
+class InputWatch final : public WindowHooks {
   public:
-    // Starts recording the presses on the view, and lets the page open the print dialog only
-    // at a press, and its file and colour choosers only while the window is not locked.
-    explicit InputWatch(WebKitWebView* view);
+    // Starts recording the presses on the view. lock is the window's one record of the lock,
+    // which outlives this: while it is on, nothing counts as the user's act.
+    InputWatch(WebKitWebView* view, const LockState& lock);
     ~InputWatch() override;
 
     [[nodiscard]] UserInput& record() { return m_record; }
     [[nodiscard]] const UserInput& record() const { return m_record; }
     // Who started the navigation of the action (and uses up the press it counted against).
     [[nodiscard]] Initiator initiator_of(WebKitNavigationAction* action);
-    // The navigation of the action went ahead, counted as the initiator's.
-    void went_ahead(WebKitNavigationAction* action, Initiator initiator);
+    // The navigation went ahead, counted as its initiator's.
+    bool on_navigation_allowed(const NavigationStep& step) override;
 
     void on_load_started() override;
     void on_committed() override;

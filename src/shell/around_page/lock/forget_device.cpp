@@ -10,11 +10,9 @@ namespace korvalun::shell {
 namespace {
 
 constexpr std::string_view log_target = "app_lib";
-constexpr const char* action_name = "forget";
 
 // What the user reads, together.
 namespace text {
-constexpr const char* menu_entry = N_("Forget this device…");
 constexpr const char* title = N_("Forget this device");
 constexpr const char* question = N_("Forget this device?");
 constexpr const char* explanation =
@@ -32,10 +30,6 @@ ForgetDevice* self_of(gpointer data) {
     return static_cast<ForgetDevice*>(data);
 }
 
-void on_action(GSimpleAction* /*action*/, GVariant* /*parameter*/, gpointer self) noexcept {
-    guarded("asking to forget this device", [&] { self_of(self)->ask(); });
-}
-
 void on_response(GtkDialog* /*dialog*/, int response, gpointer self) noexcept {
     guarded("forgetting this device", [&] { self_of(self)->answered(response); });
 }
@@ -47,11 +41,10 @@ struct Clearing {
 
 }  // namespace
 
-ForgetDevice::ForgetDevice(GtkApplication* app, GtkWindow* window, WebKitWebsiteDataManager* data,
-                           OwnFiles files, std::function<void()> stop,
+ForgetDevice::ForgetDevice(GtkWindow* window, WebKitWebsiteDataManager* data, OwnFiles files,
+                           std::function<void()> stop,
                            std::function<void(std::optional<std::string>)> done)
-    : m_app(app),
-      m_window(window),
+    : m_window(window),
       m_data(data),
       m_files(std::move(files)),
       m_stop(std::move(stop)),
@@ -59,13 +52,10 @@ ForgetDevice::ForgetDevice(GtkApplication* app, GtkWindow* window, WebKitWebsite
     if (m_data != nullptr) {
         g_object_ref(m_data);
     }
-    const GActionEntry entries[] = {{action_name, on_action, nullptr, nullptr, nullptr, {}}};
-    g_action_map_add_action_entries(G_ACTION_MAP(app), entries, 1, this);
 }
 
 ForgetDevice::~ForgetDevice() {
     *m_alive = false;
-    g_action_map_remove_action(G_ACTION_MAP(m_app), action_name);
     if (m_dialog != nullptr) {
         g_signal_handlers_disconnect_by_data(m_dialog, this);
         gtk_widget_destroy(m_dialog);
@@ -73,10 +63,6 @@ ForgetDevice::~ForgetDevice() {
     if (m_data != nullptr) {
         g_object_unref(m_data);
     }
-}
-
-void ForgetDevice::add_to_menu(GMenu* section) const {
-    g_menu_append(section, _(text::menu_entry), "app.forget");
 }
 
 void ForgetDevice::ask() {
@@ -117,11 +103,11 @@ void ForgetDevice::answered(int response) {
     }
     // Only the button says yes; closing the dialog or Escape is no.
     if (response == GTK_RESPONSE_ACCEPT) {
-        forget();
+        carry_out();
     }
 }
 
-void ForgetDevice::forget() {
+void ForgetDevice::carry_out() {
     m_forgetting = true;
     g_printerr("KorvaLUN: forgetting this device\n");
     if (m_stop) {

@@ -22,16 +22,14 @@ class ForgetDevice {
     // stop: once the user agreed, before anything is removed: end everything that could write
     // again (the page, remembered answers, zoom and window state). done: once everything is
     // gone, or as much as could be (then a problem, which this has already shown the user).
-    ForgetDevice(GtkApplication* app, GtkWindow* window, WebKitWebsiteDataManager* data,
-                 OwnFiles files, std::function<void()> stop,
+    ForgetDevice(GtkWindow* window, WebKitWebsiteDataManager* data, OwnFiles files,
+                 std::function<void()> stop,
                  std::function<void(std::optional<std::string> problem)> done);
     ~ForgetDevice();
     ForgetDevice(const ForgetDevice&) = delete;
     ForgetDevice& operator=(const ForgetDevice&) = delete;
 
-    // The menu's entry, added to section.
-    void add_to_menu(GMenu* section) const;
-    // The question; one at a time.
+    // The question (the window's forget action); one at a time.
     void ask();
     void answered(int response);
     // True from the user's yes until everything is gone: the page's process ends on purpose
@@ -39,11 +37,11 @@ class ForgetDevice {
     [[nodiscard]] bool forgetting() const { return m_forgetting; }
 
   private:
-    void forget();
+    // The user confirmed: everything goes.
+    void carry_out();
     void engine_cleared(std::optional<std::string> problem);
     void finished(std::optional<std::string> problem);
 
-    GtkApplication* m_app;
     GtkWindow* m_window;
     WebKitWebsiteDataManager* m_data;  // may be null: nothing kept by the engine
     OwnFiles m_files;

@@ -9,8 +9,6 @@ namespace korvalun::shell {
 namespace {
 
 // What the cover and the menu say, kept together.
-constexpr const char* text_menu_lock = N_("Lock");
-constexpr const char* text_menu_preferences = N_("Preferences");
 constexpr const char* text_locked = N_("KorvaLUN is locked");
 constexpr const char* text_explain = N_("Type your login password to unlock.");
 constexpr const char* text_password = N_("Password");
@@ -22,16 +20,11 @@ constexpr const char* text_no_user =
     N_("The system does not say who you are: this window cannot "
        "be unlocked. Close it and start KorvaLUN again.");
 
-constexpr const char* action_name = "lock";
 constexpr const char* cover_name = "lock";
 constexpr const char* page_name = "page";
 
 LockScreen* lock_of(gpointer data) {
     return static_cast<LockScreen*>(data);
-}
-
-void on_lock_action(GSimpleAction* /*action*/, GVariant* /*parameter*/, gpointer self) noexcept {
-    guarded("locking the window", [&] { lock_of(self)->lock("at the user's word"); });
 }
 
 gboolean on_event(GtkWidget* /*widget*/, GdkEvent* event, gpointer self) noexcept {
@@ -60,11 +53,6 @@ gboolean on_idle_tick(gpointer self) noexcept {
     return G_SOURCE_CONTINUE;
 }
 
-gboolean on_guard(gpointer self) noexcept {
-    guarded("keeping the cover on top", [&] { lock_of(self)->hide_dialogs(); });
-    return G_SOURCE_CONTINUE;
-}
-
 gboolean on_delay_over(gpointer self) noexcept {
     guarded("unlocking the window", [&] { lock_of(self)->delay_over(); });
     return G_SOURCE_REMOVE;
@@ -88,23 +76,16 @@ const char* reason_text(SessionLockWatch::Reason reason) {
 
 }  // namespace
 
-void add_lock_menu_entries(GMenu* section) {
-    g_menu_append(section, _(text_menu_lock), "app.lock");
-    g_menu_append(section, _(text_menu_preferences), "win.preferences");
-}
-
-LockScreen::LockScreen(GtkApplication* app, GtkWindow* window, GtkWidget* view,
-                       std::function<void(bool)> on_locked, std::string user)
-    : m_app(app),
-      m_window(window),
+LockScreen::LockScreen(GtkWindow* window, GtkWidget* view, LockState& state,
+                       const PreferencesStore& preferences, std::function<void(bool)> on_locked,
+                       std::string user)
+    : m_window(window),
       m_view(view),
+      m_state(state),
+      m_preferences(preferences),
       m_on_locked(std::move(on_locked)),
       m_user(std::move(user)) {
     build_cover();
-    const GActionEntry entries[] = {{action_name, on_lock_action, nullptr, nullptr, nullptr, {}}};
-    g_action_map_add_action_entries(G_ACTION_MAP(app), entries, 1, this);
-    const char* keys[] = {"<Control><Shift>l", nullptr};
-    gtk_application_set_accels_for_action(app, "app.lock", keys);
     // After the quick hide's own handler, which may still take the window away while it is
     // locked; before the window's accelerators, which must do nothing then.
     g_signal_connect(window, "key-press-event", G_CALLBACK(on_key_press), this);
@@ -113,6 +94,7 @@ LockScreen::LockScreen(GtkApplication* app, GtkWindow* window, GtkWidget* view,
     m_last_input_us = g_get_monotonic_time();
     m_session = std::make_unique<SessionLockWatch>(
         [this](SessionLockWatch::Reason reason) { lock(reason_text(reason)); });
+    set_lock_after(m_preferences.get().lock_after);
 }
 
 LockScreen::~LockScreen() {
@@ -124,11 +106,6 @@ LockScreen::~LockScreen() {
     if (m_delay_source != 0) {
         g_source_remove(m_delay_source);
     }
-    if (m_guard_source != 0) {
-        g_source_remove(m_guard_source);
-    }
-    // The action holds this as its data: it goes with it.
-    g_action_map_remove_action(G_ACTION_MAP(m_app), action_name);
     g_signal_handlers_disconnect_by_data(m_window, this);
     g_signal_handlers_disconnect_by_data(m_view, this);
     if (m_unlock_button != nullptr) {
@@ -195,19 +172,18 @@ void LockScreen::build_cover() {
 }
 
 void LockScreen::lock(const char* why) {
-    if (m_locked) {
+    if (m_state.locked()) {
         return;
     }
-    m_locked = true;
     // Nothing the page shows or asks for reaches a person at the screen from here on: its
-    // acts count for nothing first, then the page leaves the screen.
+    // acts count for nothing first (the one record of the lock says so to all who ask), the
+    // window's actions that do not work while locked go, then the page leaves the screen.
+    // The page goes on running and may ask something meanwhile: the window's own questions
+    // (a permission, a sign-in, sending a form again) wait for the unlock, and the actions
+    // that could bring up anything else over the window are off.
+    m_state.set_locked(true);
     m_on_locked(true);
-    disable_window_actions();
     hide_dialogs();
-    // The page goes on running and may ask something meanwhile. The window's own questions
-    // (a permission, a sign-in, sending a form again) are not shown before the unlock; this
-    // takes off anything else that comes up over the window all the same.
-    m_guard_source = g_timeout_add(250, on_guard, this);
     gtk_widget_set_sensitive(m_page, FALSE);
     gtk_stack_set_visible_child_name(m_stack, cover_name);
     gtk_widget_set_sensitive(GTK_WIDGET(m_password), m_delay_source == 0 ? TRUE : FALSE);
@@ -218,25 +194,21 @@ void LockScreen::lock(const char* why) {
 }
 
 void LockScreen::unlock() {
-    m_locked = false;
     m_failures = 0;
     show_status("");
-    if (m_guard_source != 0) {
-        g_source_remove(m_guard_source);
-        m_guard_source = 0;
-    }
     gtk_widget_set_sensitive(m_page, TRUE);
     gtk_stack_set_visible_child_name(m_stack, page_name);
     show_dialogs();
-    enable_window_actions();
     m_on_locked(false);
+    // Last: at the unlock the questions that waited are asked over the page.
+    m_state.set_locked(false);
     gtk_widget_grab_focus(m_view);
     m_last_input_us = g_get_monotonic_time();
     g_printerr("KorvaLUN: the window is unlocked\n");
 }
 
 void LockScreen::unlock_asked() {
-    if (!m_locked || m_checking || m_delay_source != 0 || m_user.empty()) {
+    if (!m_state.locked() || m_checking || m_delay_source != 0 || m_user.empty()) {
         return;
     }
     const char* typed = gtk_entry_get_text(m_password);
@@ -296,7 +268,7 @@ void LockScreen::delay_over() {
 }
 
 bool LockScreen::key_pressed(GdkEventKey* event) {
-    if (!m_locked) {
+    if (!m_state.locked()) {
         return false;
     }
     // Straight to the password entry, past the window's shortcuts: while locked, no key
@@ -333,7 +305,7 @@ void LockScreen::input_seen() {
 void LockScreen::idle_tick() {
     const std::int64_t limit =
         m_idle_seconds > 0 ? m_idle_seconds : lock_after_seconds(m_lock_after);
-    if (m_locked || limit <= 0) {
+    if (m_state.locked() || limit <= 0) {
         return;
     }
     if (g_get_monotonic_time() - m_last_input_us >= limit * G_USEC_PER_SEC) {
@@ -368,25 +340,8 @@ void LockScreen::show_dialogs() {
     m_hidden_dialogs.clear();
 }
 
-void LockScreen::disable_window_actions() {
-    g_auto(GStrv) names = g_action_group_list_actions(G_ACTION_GROUP(m_window));
-    for (char** name = names; name != nullptr && *name != nullptr; ++name) {
-        GAction* action = g_action_map_lookup_action(G_ACTION_MAP(m_window), *name);
-        if (G_IS_SIMPLE_ACTION(action) && g_action_get_enabled(action) != FALSE) {
-            g_simple_action_set_enabled(G_SIMPLE_ACTION(action), FALSE);
-            m_disabled_actions.emplace_back(*name);
-        }
-    }
-}
-
-void LockScreen::enable_window_actions() {
-    for (const auto& name : m_disabled_actions) {
-        GAction* action = g_action_map_lookup_action(G_ACTION_MAP(m_window), name.c_str());
-        if (G_IS_SIMPLE_ACTION(action)) {
-            g_simple_action_set_enabled(G_SIMPLE_ACTION(action), TRUE);
-        }
-    }
-    m_disabled_actions.clear();
+void LockScreen::on_forgetting() {
+    set_lock_after(m_preferences.get().lock_after);
 }
 
 }  // namespace korvalun::shell

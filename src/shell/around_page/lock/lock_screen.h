@@ -1,7 +1,7 @@
 #pragma once
 
-// The lock: for a computer that others use or can reach. "Lock" (Ctrl+Shift+L, the menu and
-// the application's `lock` action on the session bus), the desktop session's own lock, a
+// The lock: for a computer that others use or can reach. "Lock" (the window's lock action:
+// Ctrl+Shift+L, the menu, and `lock` on the session bus), the desktop session's own lock, a
 // suspend, and a chosen time without the user's input each put a cover of the program's own
 // in place of the page. The page keeps running behind it (its timers and downloads go on),
 // but it is unmapped, takes no focus and no input, nothing counts as the user's act for it,
@@ -18,27 +18,30 @@
 #include <string>
 #include <vector>
 
+#include "shell/around_page/common/window_hooks.h"
+#include "shell/around_page/lock/preferences.h"
 #include "shell/core/lock_rules.h"
+#include "shell/core/lock_state.h"
 #include "shell/platform/gobject_ptr.h"
 #include "shell/platform/session_lock_watch.h"
 
 namespace korvalun::shell {
 
-// Lock and Preferences in the primary menu's window section.
-void add_lock_menu_entries(GMenu* section);
-
-class LockScreen {
+class LockScreen final : public WindowHooks {
   public:
     // Takes the window's child (the page and everything around it) into a stack beside the
-    // cover; made before the window is first shown. on_locked hears each change (true:
-    // locked), before the cover goes or after it came. user is whose password unlocks.
-    LockScreen(GtkApplication* app, GtkWindow* window, GtkWidget* view,
-               std::function<void(bool)> on_locked, std::string user);
-    ~LockScreen();
+    // cover; made before the window is first shown. state is the window's one record of the
+    // lock, which this alone sets: locked before anything else hears of the lock, unlocked
+    // after everything else has. on_locked hears each change (true: locked), before the cover
+    // goes or after it came. The time without input before the lock is the preferences'.
+    // user is whose password unlocks.
+    LockScreen(GtkWindow* window, GtkWidget* view, LockState& state,
+               const PreferencesStore& preferences, std::function<void(bool)> on_locked,
+               std::string user);
+    ~LockScreen() override;
     LockScreen(const LockScreen&) = delete;
     LockScreen& operator=(const LockScreen&) = delete;
 
-    [[nodiscard]] bool locked() const { return m_locked; }
     void lock(const char* why);
     // How long without input before the window locks by itself: the user's choice.
     void set_lock_after(LockAfter after);
@@ -55,6 +58,8 @@ class LockScreen {
     // The window's dialogs (a permission question, the preferences) leave the screen with
     // the page, until the unlock.
     void hide_dialogs();
+    // The preferences went back to their defaults: so did the time before the lock.
+    void on_forgetting() override;
 
   private:
     void build_cover();
@@ -62,12 +67,11 @@ class LockScreen {
     void restart_idle_timer();
     void show_status(const char* text);
     void show_dialogs();
-    void disable_window_actions();
-    void enable_window_actions();
 
-    GtkApplication* m_app;
     GtkWindow* m_window;
     GtkWidget* m_view;
+    LockState& m_state;
+    const PreferencesStore& m_preferences;
     std::function<void(bool)> m_on_locked;
     std::string m_user;
     GtkWidget* m_page = nullptr;  // the window's former child
@@ -76,18 +80,15 @@ class LockScreen {
     GtkEntry* m_password = nullptr;
     GtkWidget* m_unlock_button = nullptr;
     GtkLabel* m_status = nullptr;
-    bool m_locked = false;
     bool m_checking = false;
     int m_failures = 0;  // wrong passwords in a row
     guint m_delay_source = 0;
-    guint m_guard_source = 0;  // while locked: dialogs that come up meanwhile go too
     LockAfter m_lock_after = LockAfter::never;
     std::int64_t m_idle_seconds = 0;
     guint m_idle_source = 0;
     std::int64_t m_last_input_us = 0;
     // The window's dialogs (a permission question, the preferences) hidden with the page.
     std::vector<GObjectPtr<GtkWidget>> m_hidden_dialogs;
-    std::vector<std::string> m_disabled_actions;
     std::unique_ptr<SessionLockWatch> m_session;
     // Checks under way hold this weakly: a window gone by their answer hears nothing.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

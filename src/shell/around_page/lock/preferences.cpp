@@ -34,11 +34,6 @@ PreferencesDialog* dialog_of(gpointer data) {
     return static_cast<PreferencesDialog*>(data);
 }
 
-void on_preferences_action(GSimpleAction* /*action*/, GVariant* /*parameter*/,
-                           gpointer self) noexcept {
-    guarded("showing the preferences", [&] { dialog_of(self)->show(); });
-}
-
 void on_changed(GtkWidget* /*widget*/, gpointer self) noexcept {
     guarded("saving the preferences", [&] { dialog_of(self)->read_choices(); });
 }
@@ -85,17 +80,11 @@ void PreferencesStore::set(const Preferences& preferences) {
     }
 }
 
-PreferencesDialog::PreferencesDialog(GtkApplication* /*app*/, GtkWindow* parent,
-                                     PreferencesStore& store,
+PreferencesDialog::PreferencesDialog(GtkWindow* parent, PreferencesStore& store,
                                      std::function<void(const Preferences&)> changed)
-    : m_parent(parent), m_store(store), m_changed(std::move(changed)) {
-    const GActionEntry entries[] = {
-        {"preferences", on_preferences_action, nullptr, nullptr, nullptr, {}}};
-    g_action_map_add_action_entries(G_ACTION_MAP(parent), entries, 1, this);
-}
+    : m_parent(parent), m_store(store), m_changed(std::move(changed)) {}
 
 PreferencesDialog::~PreferencesDialog() {
-    g_action_map_remove_action(G_ACTION_MAP(m_parent), "preferences");
     if (m_dialog != nullptr) {
         g_signal_handlers_disconnect_by_data(m_dialog, this);
         g_signal_handlers_disconnect_by_data(m_lock_after, this);

@@ -9,11 +9,12 @@
 #include <optional>
 #include <string>
 
+#include "shell/around_page/common/window_hooks.h"
 #include "shell/core/lock_rules.h"
 
 namespace korvalun::shell {
 
-class PreferencesStore {
+class PreferencesStore final : public WindowHooks {
   public:
     // file: where the choices are kept; nothing keeps them for this run only. A file that
     // is not a preferences file is set aside, and the defaults hold.
@@ -26,7 +27,7 @@ class PreferencesStore {
     }
     void set(const Preferences& preferences);
     // Back to the defaults for this run, without writing: the file is being removed.
-    void forget() { m_preferences = Preferences{}; }
+    void on_forgetting() override { m_preferences = Preferences{}; }
 
   private:
     std::optional<std::string> m_file;
@@ -36,7 +37,7 @@ class PreferencesStore {
 class PreferencesDialog {
   public:
     // changed hears every new choice, after the store has it.
-    PreferencesDialog(GtkApplication* app, GtkWindow* parent, PreferencesStore& store,
+    PreferencesDialog(GtkWindow* parent, PreferencesStore& store,
                       std::function<void(const Preferences&)> changed);
     ~PreferencesDialog();
     PreferencesDialog(const PreferencesDialog&) = delete;

@@ -5,12 +5,6 @@
 namespace korvalun::shell {
 namespace {
 
-constexpr const char* action_name = "hide";
-
-void on_hide_action(GSimpleAction* /*action*/, GVariant* /*parameter*/, gpointer self) noexcept {
-    guarded("hiding the window", [&] { static_cast<QuickHide*>(self)->hide(); });
-}
-
 // Before the page sees the key: the first Escape still reaches the page as always.
 gboolean on_key_press(GtkWidget* /*window*/, GdkEventKey* event, gpointer self) noexcept {
     bool hidden = false;
@@ -26,19 +20,12 @@ gboolean on_key_release(GtkWidget* /*window*/, GdkEventKey* /*event*/, gpointer 
 
 }  // namespace
 
-QuickHide::QuickHide(GtkApplication* app, GtkWindow* window, WebKitWebView* view)
-    : m_app(app), m_window(window), m_view(view) {
-    const GActionEntry entries[] = {{action_name, on_hide_action, nullptr, nullptr, nullptr, {}}};
-    g_action_map_add_action_entries(G_ACTION_MAP(app), entries, 1, this);
-    const char* keys[] = {"<Control><Shift>h", nullptr};
-    gtk_application_set_accels_for_action(app, "app.hide", keys);
+QuickHide::QuickHide(GtkWindow* window, WebKitWebView* view) : m_window(window), m_view(view) {
     g_signal_connect(window, "key-press-event", G_CALLBACK(on_key_press), this);
     g_signal_connect(window, "key-release-event", G_CALLBACK(on_key_release), this);
 }
 
 QuickHide::~QuickHide() {
-    // The action holds this as its data: it goes with it.
-    g_action_map_remove_action(G_ACTION_MAP(m_app), action_name);
     g_signal_handlers_disconnect_by_data(m_window, this);
 }
 

@@ -14,7 +14,9 @@ namespace korvalun::shell {
 
 class QuickHide {
   public:
-    QuickHide(GtkApplication* app, GtkWindow* window, WebKitWebView* view);
+    // Watches the window's keys for the double Escape; Ctrl+Shift+H and the `hide` action are
+    // the window's actions.
+    QuickHide(GtkWindow* window, WebKitWebView* view);
     ~QuickHide();
     QuickHide(const QuickHide&) = delete;
     QuickHide& operator=(const QuickHide&) = delete;
@@ -25,7 +27,6 @@ class QuickHide {
     void key_released();
 
   private:
-    GtkApplication* m_app;
     GtkWindow* m_window;
     WebKitWebView* m_view;
     DoublePress m_escape;

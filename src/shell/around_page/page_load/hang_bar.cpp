@@ -87,7 +87,7 @@ bool HangBar::reload_if_hung() {
     // A hung process never gets to a reload: ending it is the only way on. Its end is the
     // load guard's to answer, which loads the page again in a new process.
     g_printerr("KorvaLUN: ending the page's process to load it again\n");
-    forget();
+    clear_hang();
     webkit_web_view_terminate_web_process(m_view);
     return true;
 }
@@ -147,7 +147,7 @@ void HangBar::update() {
     }
 }
 
-void HangBar::forget() {
+void HangBar::clear_hang() {
     g_clear_handle_id(&m_probe_source, g_source_remove);
     m_engine_hung = false;
     m_probe_hung = false;
@@ -156,11 +156,11 @@ void HangBar::forget() {
 }
 
 void HangBar::on_committed() {
-    forget();
+    clear_hang();
 }
 
 void HangBar::on_web_process_ended(WebKitWebProcessTerminationReason /*reason*/) {
-    forget();
+    clear_hang();
 }
 
 void HangBar::wait() {

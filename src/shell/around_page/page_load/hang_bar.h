@@ -8,11 +8,11 @@
 
 #include <memory>
 
-#include "shell/around_page/common/page_observer.h"
+#include "shell/around_page/common/window_hooks.h"
 
 namespace korvalun::shell {
 
-class HangBar final : public PageObserver {
+class HangBar final : public WindowHooks {
   public:
     // overlay holds the webview; the bar goes over its top.
     HangBar(WebKitWebView* view, GtkOverlay* overlay);
@@ -39,7 +39,8 @@ class HangBar final : public PageObserver {
   private:
     void build();
     void update();
-    void forget();
+    // The page answers again, or goes: nothing is hung any more.
+    void clear_hang();
     static gboolean on_probe_timeout(gpointer self) noexcept;
 
     WebKitWebView* m_view;

@@ -379,12 +379,13 @@ void LoadGuard::on_network_changed(bool available) {
     }
 }
 
-void LoadGuard::note_navigation(const char* uri, bool sends_form) {
+bool LoadGuard::on_navigation_allowed(const NavigationStep& step) {
     // Only a form is noted: the frames of the page go through here too, and their loads
     // must not make the main frame's form forgotten.
-    if (sends_form && uri != nullptr) {
-        m_form_uri = uri;
+    if (step.sends_form && step.uri != nullptr) {
+        m_form_uri = step.uri;
     }
+    return false;
 }
 
 void LoadGuard::look_for_server() {

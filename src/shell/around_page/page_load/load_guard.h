@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "shell/around_page/common/page_observer.h"
+#include "shell/around_page/common/window_hooks.h"
 #include "shell/core/load_failure.h"
 #include "shell/core/retry_pause.h"
 #include "url/url.h"
@@ -17,7 +17,7 @@
 namespace korvalun::shell {
 
 // A failed main-frame load, the page of our own for it, and the automatic tries.
-class LoadGuard final : public PageObserver {
+class LoadGuard final : public WindowHooks {
   public:
     // overlay holds the webview; the failure page and the progress line go over it. home is
     // the window's start address: only addresses of its origin are ever tried again.
@@ -31,7 +31,7 @@ class LoadGuard final : public PageObserver {
     // A main-frame navigation to uri goes ahead; sends_form when it carries a form (any
     // method but GET and HEAD). Such a load is never loaded again by itself: that would
     // either send the form once more or fetch its address without it.
-    void note_navigation(const char* uri, bool sends_form);
+    bool on_navigation_allowed(const NavigationStep& step) override;
     // The answer of a look whether the server answers again: true when it did.
     void on_probe_done(bool answered);
 

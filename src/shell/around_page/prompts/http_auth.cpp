@@ -41,7 +41,7 @@ gboolean on_authenticate(WebKitWebView* /*view*/, WebKitAuthenticationRequest* r
 }
 
 void on_cancelled(WebKitAuthenticationRequest* request, gpointer self) noexcept {
-    self_of(self)->forget(request);
+    self_of(self)->drop(request);
 }
 
 void on_response(GtkDialog* /*dialog*/, int response, gpointer self) noexcept {
@@ -233,7 +233,7 @@ void HttpAuth::respond(int response) {
     }
 }
 
-void HttpAuth::forget(WebKitAuthenticationRequest* request) {
+void HttpAuth::drop(WebKitAuthenticationRequest* request) {
     g_signal_handlers_disconnect_by_data(request, this);
     std::erase_if(m_waiting, [request](const auto& held) { return held.get() == request; });
     if (m_waiting.empty()) {

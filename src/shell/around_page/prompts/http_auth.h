@@ -28,7 +28,7 @@ class HttpAuth final : public LockState::Waiter {
     void handle(WebKitAuthenticationRequest* request);
     void respond(int response);
     // The engine gave the request up (the page went away, say).
-    void forget(WebKitAuthenticationRequest* request);
+    void drop(WebKitAuthenticationRequest* request);
     // A request that came while the window was locked is asked now.
     void on_unlocked() override;
 

@@ -340,7 +340,7 @@ void Notifications::notification_closed(WebKitNotification* notification) {
     }
 }
 
-void Notifications::forget() {
+void Notifications::on_forgetting() {
     std::vector<std::uint64_t> keys;
     for (const auto& [key, page] : m_pages) {
         keys.push_back(key);

@@ -17,21 +17,22 @@
 #include <string>
 #include <vector>
 
+#include "shell/around_page/common/window_hooks.h"
 #include "shell/core/notification_pace.h"
 
 namespace korvalun::shell {
 
-class Notifications {
+class Notifications final : public WindowHooks {
   public:
     Notifications(GtkApplication* app, GtkWindow* window, WebKitWebView* view);
-    ~Notifications();
+    ~Notifications() override;
     Notifications(const Notifications&) = delete;
     Notifications& operator=(const Notifications&) = delete;
 
     // Asked before each notification goes out: true shows neither its title nor its text.
     void set_discreet(std::function<bool()> discreet) { m_discreet = std::move(discreet); }
     // Every notification of the page goes, from the desktop too, and none waits any more.
-    void forget();
+    void on_forgetting() override;
 
     void show(WebKitNotification* notification);
     void notification_closed(WebKitNotification* notification);

@@ -170,7 +170,7 @@ void Permissions::settle(Feature feature, std::optional<Answer> answer) {
     // The node, and with it the dialog that called here, goes when this returns.
 }
 
-void Permissions::forget() {
+void Permissions::on_forgetting() {
     m_store = PermissionStore{};
     // The engine keeps the notification answers it was given for the web processes it
     // starts: it is given none.

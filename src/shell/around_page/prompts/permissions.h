@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/around_page/common/window_hooks.h"
 #include "shell/around_page/prompts/permission_dialog.h"
 #include "shell/core/lock_state.h"
 #include "shell/core/permission_store.h"
@@ -24,7 +25,7 @@ namespace korvalun::shell {
 // The answers' file in the web data folder.
 inline constexpr std::string_view permissions_file_name = "permissions.json";
 
-class Permissions final : public LockState::Waiter {
+class Permissions final : public WindowHooks, public LockState::Waiter {
   public:
     // data_dir: the web data folder (no answers are kept without one); hosted: the start
     // address, whose origin is the only one that may be asked for; lock: the window's, which
@@ -32,7 +33,7 @@ class Permissions final : public LockState::Waiter {
     Permissions(GtkApplication* app, GtkWindow* window, WebKitWebView* view,
                 WebKitWebContext* context, std::optional<std::string> data_dir,
                 const url::Url& hosted, LockState& lock);
-    ~Permissions();
+    ~Permissions() override;
     Permissions(const Permissions&) = delete;
     Permissions& operator=(const Permissions&) = delete;
 
@@ -41,7 +42,7 @@ class Permissions final : public LockState::Waiter {
     void initialize_notifications();
     // Every answer is forgotten, here and in the engine: the next request asks again. The
     // file is not written (it is being removed).
-    void forget();
+    void on_forgetting() override;
     // The questions that came while the window was locked are asked now.
     void on_unlocked() override;
 

@@ -40,15 +40,20 @@ ResubmitQuestion::~ResubmitQuestion() {
     }
 }
 
-void ResubmitQuestion::ask(WebKitPolicyDecision* decision) {
-    if (m_pending) {
-        webkit_policy_decision_ignore(decision);
-        return;
+bool ResubmitQuestion::on_navigation_allowed(const NavigationStep& step) {
+    if (!step.sends_form_again) {
+        return false;
     }
-    m_pending = GObjectPtr<WebKitPolicyDecision>::ref(decision);
+    if (m_pending) {
+        webkit_policy_decision_ignore(step.decision);
+        return true;
+    }
+    // Sent only if the user says so.
+    m_pending = GObjectPtr<WebKitPolicyDecision>::ref(step.decision);
     if (!m_lock.holds("the question before a form is sent again")) {
         show();
     }
+    return true;
 }
 
 void ResubmitQuestion::on_unlocked() {

@@ -8,22 +8,23 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "shell/around_page/common/window_hooks.h"
 #include "shell/core/lock_state.h"
 #include "shell/platform/gobject_ptr.h"
 
 namespace korvalun::shell {
 
-class ResubmitQuestion final : public LockState::Waiter {
+class ResubmitQuestion final : public WindowHooks, public LockState::Waiter {
   public:
     // lock: the window's, which outlives this.
     ResubmitQuestion(GtkWindow* window, LockState& lock);
-    ~ResubmitQuestion();
+    ~ResubmitQuestion() override;
     ResubmitQuestion(const ResubmitQuestion&) = delete;
     ResubmitQuestion& operator=(const ResubmitQuestion&) = delete;
 
     // Holds the engine's decision on a navigation that would send a form again and asks;
     // the answer decides it. While a question is open, a further one is refused at once.
-    void ask(WebKitPolicyDecision* decision);
+    bool on_navigation_allowed(const NavigationStep& step) override;
 
     // The user's answer: true sends the form again.
     void answer(bool send);

@@ -70,9 +70,10 @@ TEST(LockRules, EachWrongPasswordWaitsLongerUpToACap) {
 // and after the unlock only a new press does.
 TEST(LockRules, ALockedWindowCountsAsNoAct) {
     const NavigationFacts click{NavigationFacts::Kind::link, false, true};
-    UserInput input;
+    LockState lock;
+    UserInput input(lock);
     input.pressed(10 * second);
-    input.set_locked(true);
+    lock.set_locked(true);
     EXPECT_TRUE(input.locked());
     EXPECT_FALSE(input.handling_press(10 * second, UserInput::handling_window_us));
     input.pressed(11 * second);
@@ -82,7 +83,7 @@ TEST(LockRules, ALockedWindowCountsAsNoAct) {
     EXPECT_FALSE(input.take_press_for_fullscreen(11 * second));
     EXPECT_EQ(input.classify(click, 11 * second), Initiator::page);
 
-    input.set_locked(false);
+    lock.set_locked(false);
     EXPECT_FALSE(input.handling_press(11 * second, UserInput::handling_window_us))
         << "a press while locked counted after the unlock";
     input.pressed(12 * second);
@@ -95,13 +96,14 @@ TEST(LockRules, ALockedWindowCountsAsNoAct) {
 TEST(LockRules, TheLockEndsTheRedirectAllowanceOfTheUsersLoad) {
     const NavigationFacts click{NavigationFacts::Kind::link, false, true};
     const NavigationFacts redirect{NavigationFacts::Kind::other, true, false};
-    UserInput input;
+    LockState lock;
+    UserInput input(lock);
     input.pressed(10 * second);
     ASSERT_EQ(input.classify(click, 10 * second), Initiator::user);
     input.load_went_ahead(click, Initiator::user, 10 * second);
     input.load_started(10 * second);
-    input.set_locked(true);
-    input.set_locked(false);
+    lock.set_locked(true);
+    lock.set_locked(false);
     EXPECT_EQ(input.classify(redirect, 11 * second), Initiator::page);
 }
 

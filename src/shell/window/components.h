@@ -1,0 +1,75 @@
+#pragma once
+
+// The window's components in the one order they are made in, which is also the order they
+// hear the page's lifecycle, the policy decisions, the lock and "forget this device" in; they
+// are released in the reverse order. Declared once: the order of the make() calls in
+// ShellWindow::create().
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "shell/around_page/common/window_hooks.h"
+
+namespace korvalun::shell {
+
+class Components {
+  public:
+    Components() = default;
+    Components(const Components&) = delete;
+    Components& operator=(const Components&) = delete;
+    ~Components() { release(); }
+
+    // Makes the next component into slot, which must outlive this list (a member of the
+    // window declared before it); the list releases it.
+    template <typename T, typename... Args>
+    T& make(std::unique_ptr<T>& slot, Args&&... args) {
+        slot = std::make_unique<T>(std::forward<Args>(args)...);
+        WindowHooks* hooks = nullptr;
+        if constexpr (std::is_base_of_v<WindowHooks, T>) {
+            hooks = slot.get();
+        }
+        m_made.push_back({hooks, [&slot] { slot.reset(); }});
+        return *slot;
+    }
+
+    // Tells every component that hears the window, in order.
+    template <typename F>
+    void tell(F&& tell) const {
+        for (const Made& made : m_made) {
+            if (made.hooks != nullptr) {
+                tell(*made.hooks);
+            }
+        }
+    }
+
+    // Asks the components in order until one answers true (it decided); false if none did.
+    template <typename F>
+    [[nodiscard]] bool first(F&& ask) const {
+        for (const Made& made : m_made) {
+            if (made.hooks != nullptr && ask(*made.hooks)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The last made goes first.
+    void release() {
+        while (!m_made.empty()) {
+            auto release = std::move(m_made.back().release);
+            m_made.pop_back();
+            release();
+        }
+    }
+
+  private:
+    struct Made {
+        WindowHooks* hooks;
+        std::function<void()> release;
+    };
+    std::vector<Made> m_made;
+};
+
+}  // namespace korvalun::shell
