@@ -14,7 +14,9 @@ import contextlib
 import os
 import pathlib
 import shutil
+import signal
 import subprocess
+import sys
 import time
 import unittest
 
@@ -119,7 +121,15 @@ def attachment(name):
     return headers
 
 
+def stopped(_signal, _frame):
+    # ctest stops a test that overruns with a signal: the mounts must still go.
+    sys.exit("stopped from outside")
+
+
 class DownloadVolumesTest(unittest.TestCase):
+    def setUp(self):
+        signal.signal(signal.SIGTERM, stopped)
+
     def check_volume(self, kind):
         reason = cannot_mount(kind)
         if reason:
@@ -154,33 +164,34 @@ class DownloadVolumesTest(unittest.TestCase):
                 harness.wait_until(lambda: not remnant.exists(), 20,
                                    what="the interrupted download's folder gone")
 
+            # One after another, each on what the one before left: the first that fails ends
+            # the test, well within its time.
             def download(key, name, body):
                 desk.click(wid, *places[key])
                 saved = stick / name
                 harness.wait_until(
                     lambda: saved.is_file() and saved.stat().st_size == len(body)
                     and saved.read_bytes() == body and hidden() == [],
-                    60, what="%s saved on %s, and no hidden folder left" % (name, kind))
+                    20, what="%s saved on %s, and no hidden folder left" % (name, kind))
 
-            with self.subTest("a file of the user's keeps its name: the first free one"):
-                download("notes", "notes (1).txt", b"downloaded notes\n")
-                self.assertEqual((stick / "notes.txt").read_bytes(), USERS_NOTES)
-            with self.subTest("a free name is taken as it is"):
-                download("fresh", "fresh.txt", b"a fresh file\n")
-            with self.subTest("a download needs its room and a small reserve, no more"):
-                download("big", "big.bin", b"b" * BIG)
-                self.assertNotIn("the disk is nearly full", app.stderr())
+            # A file of the user's keeps its name: the first free one.
+            download("notes", "notes (1).txt", b"downloaded notes\n")
+            self.assertEqual((stick / "notes.txt").read_bytes(), USERS_NOTES)
+            download("fresh", "fresh.txt", b"a fresh file\n")
+            # It needs its room and a small reserve there, not the data disk's margin.
+            download("big", "big.bin", b"b" * BIG)
+            self.assertNotIn("the disk is nearly full", app.stderr())
 
-            with self.subTest("an endless one stops at the reserve and keeps nothing"):
-                desk.click(wid, *places["endless"])
-                harness.wait_until(
-                    lambda: "a download was stopped: the disk is nearly full" in app.stderr(),
-                    60, what="the endless download stopped at the reserve")
-                harness.wait_until(lambda: hidden() == [] and not (stick / "endless.bin").exists(),
-                                   20, what="nothing of it left on %s" % kind)
-                SCREENSHOTS.mkdir(parents=True, exist_ok=True)
-                desk.screenshot(wid, SCREENSHOTS / ("download-reserve-%s.png" % kind))
-                self.assertTrue(app.running())
+            # An endless one stops at the reserve and keeps nothing.
+            desk.click(wid, *places["endless"])
+            harness.wait_until(
+                lambda: "a download was stopped: the disk is nearly full" in app.stderr(),
+                30, what="the endless download stopped at the reserve")
+            harness.wait_until(lambda: hidden() == [] and not (stick / "endless.bin").exists(),
+                               20, what="nothing of it left on %s" % kind)
+            SCREENSHOTS.mkdir(parents=True, exist_ok=True)
+            desk.screenshot(wid, SCREENSHOTS / ("download-reserve-%s.png" % kind))
+            self.assertTrue(app.running())
 
             self.assertEqual(sorted(p.name for p in stick.iterdir()),
                              ["big.bin", "fresh.txt", "notes (1).txt", "notes.txt"])
