@@ -1,11 +1,11 @@
 #include "shell/core/download_move.h"
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 namespace korvalun::shell {
 namespace {
@@ -61,7 +61,8 @@ int move_over_claim(const char* from, const char* to, const MoveCalls& calls) {
 }  // namespace
 
 bool is_unsupported(int error) {
-    return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP;
+    // EOPNOTSUPP is ENOTSUP on Linux.
+    return error == EINVAL || error == ENOSYS || error == ENOTSUP;
 }
 
 const MoveCalls& system_move_calls() {
