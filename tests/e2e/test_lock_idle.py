@@ -50,6 +50,10 @@ class LockIdleTest(unittest.TestCase):
             with self.subTest("a damaged file is set aside"):
                 self.assertFalse(kept.exists())
                 self.assertTrue((desk.data_dir / "preferences.json.damaged").exists())
+                self.assertIn("KorvaLUN: preferences.json in the data folder could not be used "
+                              "(not preferences of KorvaLUN); it is kept as "
+                              "preferences.json.damaged and the preferences are the defaults",
+                              app.stderr())
 
             with self.subTest("the dialog writes the choices"):
                 test_lock.open_preferences(desk)

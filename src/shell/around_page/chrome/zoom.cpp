@@ -29,6 +29,11 @@ Zoom::Zoom(WebKitWebView* view, std::optional<std::string> file, std::string ori
         const StateFile kept = read_state_file(*m_file);
         if (kept.status == StateFile::Status::read) {
             m_store = ZoomStore::parse(kept.text);
+        } else if (kept.status == StateFile::Status::damaged) {
+            say_state_file_unusable(
+                *m_file, kept.problem,
+                kept.kept_as.empty() ? std::nullopt : std::optional<std::string>(kept.kept_as),
+                "every page is shown at its usual size", "zoom levels set now may not be kept");
         }
     }
     m_level = m_store.level(m_origin);

@@ -5,14 +5,17 @@
 #include <gio/gio.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "shell/core/download_names.h"
+#include "shell/core/download_room.h"
 #include "shell/core/guarded.h"
 #include "shell/core/load_failure.h"
 #include "shell/platform/tasks.h"
+#include "shell/platform/volume.h"
 #include "support/i18n.h"
 #include "support/log.h"
 
@@ -182,11 +185,18 @@ bool Downloads::begin(WebKitDownload* download, Active& active) {
              download_texts.log_failed);
         return true;
     }
-    auto left = free_bytes(*folder);
-    if (left && *left < m_margin) {
+    // The large margin guards the disk of the program's data; a stick or a share beside it
+    // keeps only a reserve in proportion to its size.
+    const auto volume = volume_of(*folder);
+    active.reserve = download_reserve(on_one_volume(*folder, g_get_user_data_dir()),
+                                      volume ? volume->total_bytes : 0, m_margin);
+    WebKitURIResponse* response = webkit_download_get_response(download);
+    const guint64 expected =
+        response != nullptr ? webkit_uri_response_get_content_length(response) : 0;
+    if (volume && !room_to_start(volume->free_bytes, expected, active.reserve)) {
         stop(download, active,
              format(download_texts.not_saved, active.name,
-                    format(download_texts.disk_full, size_text(m_margin))),
+                    format(download_texts.disk_full, size_text(active.reserve))),
              download_texts.log_disk_full);
         return true;
     }
@@ -226,10 +236,10 @@ void Downloads::on_received(WebKitDownload* download, std::uint64_t length) {
     if (active->unchecked >= check_every_bytes) {
         active->unchecked = 0;
         auto left = free_bytes(active->folder);
-        if (left && *left < m_margin) {
+        if (left && !room_to_go_on(*left, active->reserve)) {
             stop(download, *active,
                  format(download_texts.failed, active->name,
-                        format(download_texts.disk_full, size_text(m_margin))),
+                        format(download_texts.disk_full, size_text(active->reserve))),
                  download_texts.log_disk_full);
             return;
         }
@@ -314,7 +324,11 @@ void Downloads::on_failed(WebKitDownload* download, const GError* error) {
         text = format(download_texts.cancelled,
                       active->name.empty() ? _(download_texts.the_file) : active->name);
     } else {
-        const std::string reason = error != nullptr && error->message != nullptr
+        // Writing failed: the engine words it as the system does, which says nothing to do.
+        const bool writing = error != nullptr && g_error_matches(error, WEBKIT_DOWNLOAD_ERROR,
+                                                                 WEBKIT_DOWNLOAD_ERROR_DESTINATION);
+        const std::string reason = writing ? download_folder_problem(EIO)
+                                   : error != nullptr && error->message != nullptr
                                        ? error->message
                                        : _(download_texts.broke_off);
         text = format(download_texts.failed,
@@ -337,10 +351,8 @@ void Downloads::on_finished(WebKitDownload* download) {
     if (active.state != State::saving) {
         return;  // the engine reports the end of a failed download too
     }
+    // A file that could not be placed is kept or gone by then: place_download decides.
     auto path = place_download(active.staged, active.folder, active.name);
-    if (!path) {
-        discard_download(active.staged);
-    }
     active.staged = {};  // its folder is gone: the lock goes too
     saving_ended();
     if (!path) {

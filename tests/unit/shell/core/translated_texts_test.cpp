@@ -91,8 +91,7 @@ TEST_F(TranslatedTexts, ADownloadThatCannotBePlacedSaysWhyInTheLanguage) {
         "/nonexistent-korvalun-test", "/nonexistent-korvalun-test/file", {}};
     const auto placed = korvalun::shell::place_download(gone, "/tmp", "a.txt");
     ASSERT_FALSE(placed);
-    EXPECT_EQ(placed.error().message.rfind("valmis tiedosto puuttuu: ", 0), 0U)
-        << placed.error().message;
+    EXPECT_EQ(placed.error().message, "valmis tiedosto katosi ennen kuin se voitiin tallentaa");
 }
 
 }  // namespace
