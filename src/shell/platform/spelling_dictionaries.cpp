@@ -1,5 +1,6 @@
 #include "shell/platform/spelling_dictionaries.h"
 
+#include <gio/gio.h>
 #include <glib.h>
 
 #include <optional>
@@ -30,17 +31,23 @@ std::vector<std::string> read_tags(std::string_view text) {
 
 // The tags as the helper program prints them, or nothing when it could not be run or failed.
 std::optional<std::vector<std::string>> tags_from_helper() {
-    const char* argv[] = {KORVALUN_DICTIONARY_HELPER, nullptr};
-    g_autofree char* out = nullptr;
-    int status = 0;
     // Its environment is the program's: Enchant there looks in the same folders (its
     // configuration folder is the program's own, see privacy.cpp) as the engine's will.
-    if (g_spawn_sync(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_STDERR_TO_DEV_NULL,
-                     nullptr, nullptr, &out, nullptr, &status, nullptr) == FALSE ||
-        !g_spawn_check_wait_status(status, nullptr) || out == nullptr) {
+    g_autoptr(GSubprocess) helper =
+        g_subprocess_new(static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE |
+                                                       G_SUBPROCESS_FLAGS_STDERR_SILENCE),
+                         nullptr, KORVALUN_DICTIONARY_HELPER, nullptr);
+    if (helper == nullptr) {
         return std::nullopt;
     }
-    return read_tags(out);
+    g_autoptr(GBytes) out = nullptr;
+    if (g_subprocess_communicate(helper, nullptr, nullptr, &out, nullptr, nullptr) == FALSE ||
+        !g_subprocess_get_successful(helper) || out == nullptr) {
+        return std::nullopt;
+    }
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(out, &size));
+    return read_tags(std::string_view(data != nullptr ? data : "", data != nullptr ? size : 0));
 }
 
 }  // namespace
