@@ -18,6 +18,7 @@
 #include "shell/around_page/chrome/full_screen.h"
 #include "shell/around_page/chrome/page_keys.h"
 #include "shell/around_page/chrome/primary_menu.h"
+#include "shell/around_page/chrome/spelling.h"
 #include "shell/around_page/chrome/window_memory.h"
 #include "shell/around_page/chrome/zoom.h"
 #include "shell/around_page/common/window_hooks.h"
@@ -185,6 +186,7 @@ class ShellWindow final : public Window {
     std::unique_ptr<Zoom> m_zoom;
     std::unique_ptr<PageKeys> m_page_keys;
     std::unique_ptr<FileDrop> m_file_drop;
+    std::unique_ptr<Spelling> m_spelling;
     std::unique_ptr<FullScreen> m_full_screen;
     std::unique_ptr<PrimaryMenu> m_menu;
     std::unique_ptr<PreferencesStore> m_preferences;
