@@ -14,12 +14,14 @@ WindowMemory* memory_of(gpointer data) {
     return static_cast<WindowMemory*>(data);
 }
 
-gboolean configure_cb(GtkWidget* /*widget*/, GdkEventConfigure* /*event*/, gpointer data) noexcept {
+gboolean on_configure_event(GtkWidget* /*widget*/, GdkEventConfigure* /*event*/,
+                            gpointer data) noexcept {
     guarded("following the window's size", [&] { memory_of(data)->on_configure(); });
     return FALSE;  // the toolkit's own handling goes on
 }
 
-gboolean state_cb(GtkWidget* /*widget*/, GdkEventWindowState* event, gpointer data) noexcept {
+gboolean on_window_state_event(GtkWidget* /*widget*/, GdkEventWindowState* event,
+                               gpointer data) noexcept {
     guarded("following the window's state",
             [&] { memory_of(data)->on_state(event->changed_mask, event->new_window_state); });
     return FALSE;
@@ -47,8 +49,8 @@ WindowMemory::WindowMemory(GtkWindow* window, std::optional<std::string> file)
                 follows, follows_left);
         }
     }
-    g_signal_connect(window, "configure-event", G_CALLBACK(configure_cb), this);
-    g_signal_connect(window, "window-state-event", G_CALLBACK(state_cb), this);
+    g_signal_connect(window, "configure-event", G_CALLBACK(on_configure_event), this);
+    g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state_event), this);
 }
 
 WindowMemory::~WindowMemory() {

@@ -12,7 +12,7 @@ Zoom* zoom_of(gpointer data) {
     return static_cast<Zoom*>(data);
 }
 
-gboolean scroll_cb(GtkWidget* /*widget*/, GdkEventScroll* event, gpointer data) noexcept {
+gboolean on_scroll_event(GtkWidget* /*widget*/, GdkEventScroll* event, gpointer data) noexcept {
     bool handled = false;
     guarded("zooming with the wheel", [&] { handled = zoom_of(data)->on_scroll(*event); });
     return handled ? TRUE : FALSE;
@@ -23,7 +23,7 @@ gboolean scroll_cb(GtkWidget* /*widget*/, GdkEventScroll* event, gpointer data) 
 Zoom::Zoom(WebKitWebView* view, std::optional<std::string> file, std::string origin)
     : m_view(view), m_file(std::move(file)), m_origin(std::move(origin)) {
     // Before the webview's own handler, which would scroll the page.
-    g_signal_connect(view, "scroll-event", G_CALLBACK(scroll_cb), this);
+    g_signal_connect(view, "scroll-event", G_CALLBACK(on_scroll_event), this);
 
     if (m_file) {
         const StateFile kept = read_state_file(*m_file);

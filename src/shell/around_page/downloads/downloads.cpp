@@ -45,11 +45,12 @@ std::uint64_t margin_from_environment() {
     return default_download_margin;
 }
 
-void started_cb(WebKitWebContext* /*context*/, WebKitDownload* download, gpointer self) noexcept {
+void on_download_started(WebKitWebContext* /*context*/, WebKitDownload* download,
+                         gpointer self) noexcept {
     guarded("a download handler", [&] { static_cast<Downloads*>(self)->on_started(download); });
 }
 
-gboolean destination_cb(WebKitDownload* download, gchar* suggested, gpointer self) noexcept {
+gboolean on_destination_wanted(WebKitDownload* download, gchar* suggested, gpointer self) noexcept {
     bool handled = false;
     guarded("a download handler", [&] {
         handled = static_cast<Downloads*>(self)->on_decide_destination(download, suggested);
@@ -61,17 +62,17 @@ gboolean destination_cb(WebKitDownload* download, gchar* suggested, gpointer sel
     return TRUE;
 }
 
-void received_cb(WebKitDownload* download, guint64 length, gpointer self) noexcept {
+void on_received_data(WebKitDownload* download, guint64 length, gpointer self) noexcept {
     guarded("a download handler",
             [&] { static_cast<Downloads*>(self)->on_received(download, length); });
 }
 
-void failed_cb(WebKitDownload* download, GError* error, gpointer self) noexcept {
+void on_download_failed(WebKitDownload* download, GError* error, gpointer self) noexcept {
     guarded("a download handler",
             [&] { static_cast<Downloads*>(self)->on_failed(download, error); });
 }
 
-void finished_cb(WebKitDownload* download, gpointer self) noexcept {
+void on_download_finished(WebKitDownload* download, gpointer self) noexcept {
     guarded("a download handler", [&] { static_cast<Downloads*>(self)->on_finished(download); });
 }
 
@@ -87,7 +88,7 @@ Downloads::Downloads(WebKitWebView* view, GtkOverlay* overlay, UserInput& input,
                                           [this] { open_file(); }, [this] { show_in_folder(); }}) {
     g_object_add_weak_pointer(G_OBJECT(m_view), reinterpret_cast<gpointer*>(&m_view));
     g_object_add_weak_pointer(G_OBJECT(m_context), reinterpret_cast<gpointer*>(&m_context));
-    g_signal_connect(m_context, "download-started", G_CALLBACK(started_cb), this);
+    g_signal_connect(m_context, "download-started", G_CALLBACK(on_download_started), this);
     // What a KorvaLUN killed mid-download left behind would otherwise stay in the user's
     // folder for good.
     clear_interrupted_downloads();
@@ -136,10 +137,10 @@ void Downloads::stop_all() {
 }
 
 void Downloads::on_started(WebKitDownload* download) {
-    g_signal_connect(download, "decide-destination", G_CALLBACK(destination_cb), this);
-    g_signal_connect(download, "received-data", G_CALLBACK(received_cb), this);
-    g_signal_connect(download, "failed", G_CALLBACK(failed_cb), this);
-    g_signal_connect(download, "finished", G_CALLBACK(finished_cb), this);
+    g_signal_connect(download, "decide-destination", G_CALLBACK(on_destination_wanted), this);
+    g_signal_connect(download, "received-data", G_CALLBACK(on_received_data), this);
+    g_signal_connect(download, "failed", G_CALLBACK(on_download_failed), this);
+    g_signal_connect(download, "finished", G_CALLBACK(on_download_finished), this);
     // Held until it ends, so that our handlers can be taken off it if we go first.
     Active& active = m_active[download];
     active.download = GObjectPtr<WebKitDownload>::ref(download);
