@@ -184,7 +184,7 @@ class LockTest(LockChecks, unittest.TestCase):
                 harness.wait_until(lambda: desk.windows() != [], 20, what="the window back")
                 self.ping(desk)
                 self.assertFalse(self.shown(desk), "the window came back without its lock")
-            self.assertEqual(app.close(), 0)
+            self.assertIsNone(app.close(timeout=3), "the close button ended the locked program")
 
 
 if __name__ == "__main__":

@@ -98,7 +98,7 @@ class QuietNotificationsTest(unittest.TestCase):
             time.sleep(1)  # a page shown by the click would have painted by now
             self.assertEqual(desk.screen_share(PAGE_COLOUR), 0,
                              "the click showed the page past the lock")
-            self.assertEqual(app.close(), 0)
+            self.assertIsNone(app.close(timeout=3), "the close button ended the locked program")
 
     def test_quiet_notifications(self):
         with harness.Desktop(pages={PAGE: HTML}) as desk:

@@ -230,6 +230,7 @@ Result<void> ShellWindow::create() {
     m_webview_ref = GObjectPtr<WebKitWebView>::ref(m_webview);
     make_components(put_in_overlay(m_vbox, m_webview));
     install_actions();
+    resume_kept_lock();
 
     // The window's one connection to each of the engine's signals: what follows from them
     // is told to the components in their one order (m_components).
@@ -292,7 +293,7 @@ void ShellWindow::make_components(GtkOverlay* overlay) {
     c.make(m_dialog_gate, m_webview, input, m_lock_state);
     c.make(m_context_menu, m_webview);
     c.make(m_downloads, m_webview, overlay, input, home);
-    c.make(m_close_guard, m_window, m_webview);
+    c.make(m_close_guard, m_window, m_webview, m_lock_state);
     m_close_guard->ask_while(CloseGuard::Question{[this] { return m_downloads->busy(); },
                                                   [this] { m_downloads->stop_all(); }});
     c.make(m_find_bar, m_vbox, m_webview);
