@@ -118,14 +118,14 @@ class LockChecks:
                            what="the unlock")
         harness.wait_until(lambda: self.shown(desk), 10, what="the page back")
 
-    def launch(self, desk):
+    def launch(self, desk, page=PAGE):
         """The program with the stand-in logind as the system's, in session SESSION, and the
         throwaway account's password unlocking it; the page shown."""
         calls = desk.start_session_standin("logind", SESSION)
         env = desk.env()
         env.update(DBUS_SYSTEM_BUS_ADDRESS=desk.bus, XDG_SESSION_ID=SESSION,
                    KORVALUN_TEST_UNLOCK_USER=self.account.name)
-        app = desk.launch(PAGE, env=env)
+        app = desk.launch(page, env=env)
         wid = app.window()
         desk.report("loaded")
         harness.wait_until(lambda: self.shown(desk), 20, what="the page shown")

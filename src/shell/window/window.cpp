@@ -301,7 +301,11 @@ void ShellWindow::make_components(GtkOverlay* overlay) {
            home, m_lock_state);
     c.make(m_http_auth, m_window, m_webview, home, m_lock_state);
     c.make(m_notifications, m_app.gtk_app(), m_window, m_webview);
-    c.make(m_quick_hide, m_window, m_webview);
+    c.make(m_quick_hide, m_window, m_webview, [this] {
+        if (m_lock) {
+            m_lock->lock("as the window hides");
+        }
+    });
     c.make(m_zoom, m_webview, state_path(zoom_file_name), url::origin_of(home).serialize());
     c.make(m_page_keys, m_window, m_webview);
     // Files dropped from outside: the page gets them, never their paths.
