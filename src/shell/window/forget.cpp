@@ -25,7 +25,13 @@ void ShellWindow::make_forget_device() {
         webkit_web_context_get_website_data_manager(m_web_context.get());
     m_components.make(
         m_forget, m_window, data, std::move(files), [this] { stop_for_forgetting(); },
-        [this](const std::optional<std::string>& /*problem*/) { start_afresh(); });
+        [this](const std::optional<std::string>& /*problem*/) {
+            // A lock that came while the files went lost its record with them: written again.
+            if (m_kept_lock && m_lock_state.locked()) {
+                m_kept_lock->on_lock_changed(true);
+            }
+            start_afresh();
+        });
 }
 
 void ShellWindow::stop_for_forgetting() {
