@@ -118,14 +118,14 @@ class LockChecks:
                            what="the unlock")
         harness.wait_until(lambda: self.shown(desk), 10, what="the page back")
 
-    def launch(self, desk):
+    def launch(self, desk, page=PAGE):
         """The program with the stand-in logind as the system's, in session SESSION, and the
         throwaway account's password unlocking it; the page shown."""
         calls = desk.start_session_standin("logind", SESSION)
         env = desk.env()
         env.update(DBUS_SYSTEM_BUS_ADDRESS=desk.bus, XDG_SESSION_ID=SESSION,
                    KORVALUN_TEST_UNLOCK_USER=self.account.name)
-        app = desk.launch(PAGE, env=env)
+        app = desk.launch(page, env=env)
         wid = app.window()
         desk.report("loaded")
         harness.wait_until(lambda: self.shown(desk), 20, what="the page shown")
@@ -184,7 +184,7 @@ class LockTest(LockChecks, unittest.TestCase):
                 harness.wait_until(lambda: desk.windows() != [], 20, what="the window back")
                 self.ping(desk)
                 self.assertFalse(self.shown(desk), "the window came back without its lock")
-            self.assertEqual(app.close(), 0)
+            self.assertIsNone(app.close(timeout=3), "the close button ended the locked program")
 
 
 if __name__ == "__main__":

@@ -38,7 +38,7 @@ class LockIdleTest(unittest.TestCase):
             harness.wait_until(lambda: LOCKED + " after a time without input" in app.stderr(),
                                20, what="the lock after the idle time")
             harness.wait_until(lambda: not self.shown(desk), 10, what="the cover")
-            self.assertEqual(app.close(), 0)
+            self.assertIsNone(app.close(timeout=3), "the close button ended the locked program")
 
     def test_screensaver_and_preferences(self):
         with harness.Desktop(pages={PAGE: HTML}) as desk:
@@ -75,7 +75,7 @@ class LockIdleTest(unittest.TestCase):
                                    what="the lock with the screensaver")
                 harness.wait_until(lambda: not self.shown(desk), 10, what="the cover")
                 self.assertEqual(app.stderr().count(LOCKED), 1)
-            self.assertEqual(app.close(), 0)
+            self.assertIsNone(app.close(timeout=3), "the close button ended the locked program")
 
 
 if __name__ == "__main__":

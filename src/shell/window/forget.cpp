@@ -1,6 +1,7 @@
 // "Forget this device" as the window carries it out: what it stops before the engine's data
 // and the program's files go, and the fresh start afterwards.
 #include "shell/around_page/lock/forget_device.h"
+#include "shell/core/lock_record.h"
 #include "shell/platform/dirs.h"
 #include "shell/platform/privacy.h"
 #include "shell/window/shell_window.h"
@@ -13,7 +14,8 @@ void ShellWindow::make_forget_device() {
         files.data_dir = *m_data_dir;
         files.state_files = {std::string(permissions_file_name), std::string(zoom_file_name),
                              std::string(window_state_file_name),
-                             std::string(preferences_file_name)};
+                             std::string(preferences_file_name),
+                             std::string(lock_record_file_name)};
         files.folders = {std::string(enchant_folder_name)};
         if (auto cache = app_cache_dir(m_app.context().config.identifier)) {
             files.cache_dir = *cache;
@@ -23,7 +25,13 @@ void ShellWindow::make_forget_device() {
         webkit_web_context_get_website_data_manager(m_web_context.get());
     m_components.make(
         m_forget, m_window, data, std::move(files), [this] { stop_for_forgetting(); },
-        [this](const std::optional<std::string>& /*problem*/) { start_afresh(); });
+        [this](const std::optional<std::string>& /*problem*/) {
+            // A lock that came while the files went lost its record with them: written again.
+            if (m_kept_lock && m_lock_state.locked()) {
+                m_kept_lock->on_lock_changed(true);
+            }
+            start_afresh();
+        });
 }
 
 void ShellWindow::stop_for_forgetting() {

@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "shell/core/lock_record.h"
 #include "shell/platform/password_check.h"
 #include "shell/window/shell_window.h"
 
@@ -25,6 +26,8 @@ void ShellWindow::make_lock(GtkApplication* /*app*/) {
     }
     Components& c = m_components;
     c.make(m_preferences, state_path(preferences_file_name));
+    // Before the lock: the record is on disk before the cover shows.
+    c.make(m_kept_lock, state_path(lock_record_file_name));
     c.make(
         m_lock, m_window, GTK_WIDGET(m_webview), m_lock_state, *m_preferences,
         [this](bool locked) { lock_changed(locked); }, std::move(user));
@@ -33,6 +36,12 @@ void ShellWindow::make_lock(GtkApplication* /*app*/) {
     }
     c.make(m_preferences_dialog, m_window, *m_preferences,
            [this](const Preferences& chosen) { m_lock->set_lock_after(chosen.lock_after); });
+}
+
+void ShellWindow::resume_kept_lock() {
+    if (m_kept_lock && m_kept_lock->starts_locked() && m_lock) {
+        m_lock->lock("as it was when KorvaLUN last ended");
+    }
 }
 
 void ShellWindow::lock_changed(bool locked) {

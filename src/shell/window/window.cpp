@@ -231,6 +231,7 @@ Result<void> ShellWindow::create() {
     m_webview_ref = GObjectPtr<WebKitWebView>::ref(m_webview);
     make_components(put_in_overlay(m_vbox, m_webview));
     install_actions();
+    resume_kept_lock();
 
     // The window's one connection to each of the engine's signals: what follows from them
     // is told to the components in their one order (m_components).
@@ -295,7 +296,7 @@ void ShellWindow::make_components(GtkOverlay* overlay) {
     if (!switched_off("downloads")) {
         c.make(m_downloads, m_webview, overlay, input, home);
     }
-    c.make(m_close_guard, m_window, m_webview);
+    c.make(m_close_guard, m_window, m_webview, m_lock_state);
     m_close_guard->ask_while(
         CloseGuard::Question{[this] { return m_downloads && m_downloads->busy(); },
                              [this] {
@@ -310,7 +311,11 @@ void ShellWindow::make_components(GtkOverlay* overlay) {
     if (!switched_off("notifications")) {
         c.make(m_notifications, m_app.gtk_app(), m_window, m_webview);
     }
-    c.make(m_quick_hide, m_window, m_webview);
+    c.make(m_quick_hide, m_window, m_webview, [this] {
+        if (m_lock) {
+            m_lock->lock("as the window hides");
+        }
+    });
     c.make(m_zoom, m_webview, state_path(zoom_file_name), url::origin_of(home).serialize());
     c.make(m_page_keys, m_window, m_webview);
     // Files dropped from outside: the page gets them, never their paths.

@@ -16,9 +16,9 @@ constexpr const char* text_unlock = N_("_Unlock");
 constexpr const char* text_checking = N_("Checking…");
 constexpr const char* text_wrong = N_("That is not the password. Wait a moment, then try again.");
 constexpr const char* text_try_again = N_("That is not the password. Try again.");
+// The lock is kept across a new start, so starting again is no way out either.
 constexpr const char* text_no_user =
-    N_("The system does not say who you are: this window cannot "
-       "be unlocked. Close it and start KorvaLUN again.");
+    N_("The system does not say who you are: this window cannot be unlocked.");
 
 constexpr const char* cover_name = "lock";
 constexpr const char* page_name = "page";
