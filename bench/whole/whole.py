@@ -128,6 +128,11 @@ def without(part):
     return "korvalun without " + part
 
 
+def beside(build):
+    """The name of the side that is another build's program (an earlier commit, say)."""
+    return "korvalun of " + build
+
+
 def switches_built(build):
     """Whether the build reads the part switches (the bench preset's option)."""
     try:
@@ -189,6 +194,11 @@ class Bench:
                 sys.exit("whole: %s is missing (build the benchmarks first)" % argv[0])
         for variant in args.variant:
             self.add_variant(variant)
+        for other in getattr(args, "beside", None) or []:
+            program = pathlib.Path(other).resolve() / "korvalun"
+            if not program.is_file():
+                sys.exit("whole: %s is missing (build it first)" % program)
+            self.sides[beside(other)] = [str(program)]
         for part in getattr(args, "parts", None) or []:
             self.sides[without(part)] = self.sides["korvalun"]
             self.side_env[without(part)] = {WITHOUT_VARIABLE: part}
@@ -353,6 +363,10 @@ def main():
     parser.add_argument("--same-settings", action="store_true",
                         help="also run the baseline with the program's own engine settings, "
                              "as the program decides them on this machine")
+    parser.add_argument("--beside", action="append", default=[],
+                        help="also run the program of this other build, made for the same "
+                             "origin (an earlier commit: before and after in the same rounds; "
+                             "repeatable)")
     parser.add_argument("--parts", nargs="?", const=",".join(PARTS), default=None,
                         help="also start the program without each part (comma-separated, "
                              "default all of: %s) and print the cost table" % ", ".join(PARTS))
@@ -371,6 +385,7 @@ def main():
     rows = {"korvalun": [], "baseline": []}
     rows.update({variant: [] for variant in args.variant})
     rows.update({without(part): [] for part in args.parts})
+    rows.update({beside(other): [] for other in args.beside})
     bridge = None
     with Bench(args) as bench:
         # One start that is not counted: the first toolkit program on a new display probes
@@ -385,7 +400,8 @@ def main():
                 rows[variant] = []
                 bench.add_variant(variant)
         for round_no in range(args.runs):
-            order = ["korvalun", "baseline"] + args.variant + [without(p) for p in args.parts]
+            order = (["korvalun", "baseline"] + args.variant + [beside(b) for b in args.beside] +
+                     [without(p) for p in args.parts])
             if round_no % 2:
                 order.reverse()
             for side in order:
@@ -419,6 +435,14 @@ def main():
                 med(variant, pss) / 1024, ratio(variant, "baseline", pss)))
             print("    korvalun beside it: start-up ratio %.2f, PSS ratio %.2f" % (
                 ratio("korvalun", variant, startup), ratio("korvalun", variant, pss)))
+        window = lambda r: r["window_kib"]  # noqa: E731
+        for other in args.beside:
+            side = beside(other)
+            print("  korvalun / %s: start-up ratio %.3f (%.0f / %.0f ms), window PSS %.3f, "
+                  "tree PSS %.3f" % (side, ratio("korvalun", side, startup),
+                                     med("korvalun", startup), med(side, startup),
+                                     ratio("korvalun", side, window),
+                                     ratio("korvalun", side, pss)))
         if args.parts:
             print_cost_table(args.parts, med, ratio, startup, pss)
         sides = list(rows)
