@@ -106,10 +106,13 @@ class LockChecks:
         return desk.screen_share(COLOUR) > 0
 
     def wait_locked(self, desk, app, why, count):
-        harness.wait_until(lambda: not self.shown(desk), 10, what="the cover " + why)
+        """Waits for the count-th lock, whose reason is why (or one of a list of them)."""
+        whys = [why] if isinstance(why, str) else why
+        harness.wait_until(lambda: not self.shown(desk), 10, what="the cover " + whys[0])
         harness.wait_until(lambda: app.stderr().count(LOCKED) == count, 10,
                            what="the lock's word")
-        self.assertIn(LOCKED + " " + why, app.stderr())
+        lines = [line for line in app.stderr().splitlines() if line.startswith(LOCKED)]
+        self.assertIn(lines[-1], [LOCKED + " " + w for w in whys])
 
     def unlock(self, desk, app, wid, password, count):
         desk.type(wid, password)
