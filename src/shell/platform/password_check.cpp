@@ -2,12 +2,11 @@
 
 #include <pwd.h>
 #include <security/pam_appl.h>
-#include <string.h>  // explicit_bzero
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
+#include <cstring>  // explicit_bzero, which glibc declares in string.h
 #include <vector>
 
 #include "shell/platform/tasks.h"
@@ -18,6 +17,21 @@ namespace {
 // Where PAM reads a service: the administrator's folder, then the one the system's packages
 // fill.
 constexpr const char* service_folders[] = {"/etc/pam.d", "/usr/lib/pam.d"};
+
+// A module that is not there, cannot be loaded or fails in itself: no password will ever
+// pass, and none should be counted as a guess.
+bool broken(int result) {
+    switch (result) {
+        case PAM_MODULE_UNKNOWN:
+        case PAM_SYMBOL_ERR:
+        case PAM_SERVICE_ERR:
+        case PAM_SYSTEM_ERR:
+        case PAM_ABORT:
+            return true;
+        default:
+            return false;
+    }
+}
 
 struct Conversation {
     const Secret* password;
@@ -111,7 +125,8 @@ void Secret::wipe() noexcept {
 }
 
 SignInResult sign_in_result(int start, int authenticate, int account) {
-    if (start != PAM_SUCCESS) {
+    if (start != PAM_SUCCESS || broken(authenticate) ||
+        (authenticate == PAM_SUCCESS && broken(account))) {
         return SignInResult::not_set_up;
     }
     switch (authenticate) {
@@ -122,14 +137,6 @@ SignInResult sign_in_result(int start, int authenticate, int account) {
         case PAM_CONV_ERR:
         case PAM_BUF_ERR:
             return SignInResult::unavailable;
-        // A module that is not there, cannot be loaded or fails in itself: no password will
-        // ever pass, and none should be counted as a guess.
-        case PAM_MODULE_UNKNOWN:
-        case PAM_SYMBOL_ERR:
-        case PAM_SERVICE_ERR:
-        case PAM_SYSTEM_ERR:
-        case PAM_ABORT:
-            return SignInResult::not_set_up;
         default:
             // PAM_AUTH_ERR, PAM_USER_UNKNOWN, PAM_MAXTRIES, PAM_CRED_INSUFFICIENT and
             // whatever else refuses: a wrong password, and the next one waits.
@@ -140,12 +147,6 @@ SignInResult sign_in_result(int start, int authenticate, int account) {
             return SignInResult::accepted;
         case PAM_NEW_AUTHTOK_REQD:
             return SignInResult::password_expired;
-        case PAM_MODULE_UNKNOWN:
-        case PAM_SYMBOL_ERR:
-        case PAM_SERVICE_ERR:
-        case PAM_SYSTEM_ERR:
-        case PAM_ABORT:
-            return SignInResult::not_set_up;
         case PAM_AUTHINFO_UNAVAIL:
         case PAM_BUF_ERR:
             return SignInResult::unavailable;
@@ -174,7 +175,7 @@ bool start_sign_in_check(SignInCheck check_of, std::shared_ptr<Secret> password,
                          std::function<void(std::string)> on_message,
                          std::function<void(SignInResult)> on_done) {
     return tasks::spawn_thread("korvalun-unlock",
-                               [check_of = std::move(check_of), password,
+                               [check_of = std::move(check_of), password = std::move(password),
                                 on_message = std::move(on_message), on_done = std::move(on_done)] {
                                    SignInResult result = SignInResult::unavailable;
                                    try {

@@ -75,10 +75,10 @@ UnlockForm::UnlockForm(SignInCheck check, std::function<void()> on_accepted)
     atk_object_set_name(gtk_widget_get_accessible(GTK_WIDGET(m_password)), _(text_password));
     m_unlock_button = gtk_button_new_with_mnemonic(_(text_unlock));
     gtk_style_context_add_class(gtk_widget_get_style_context(m_unlock_button), "suggested-action");
+    // A click leaves the keyboard in the field, where the next try is typed.
+    gtk_widget_set_focus_on_click(m_unlock_button, FALSE);
     m_message = text_label(message_lines);
     m_status = text_label(status_lines);
-    // The status is what a screen reader should hear when it changes.
-    atk_object_set_role(gtk_widget_get_accessible(GTK_WIDGET(m_status)), ATK_ROLE_STATUSBAR);
     // The cover's word first, and right under it what the system's check says (a fingerprint
     // reader waiting for a finger), both kept apart from the field and the button.
     GtkWidget* texts = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
