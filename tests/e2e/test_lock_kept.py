@@ -47,7 +47,8 @@ class LockKeptTest(test_lock.LockChecks, unittest.TestCase):
         """The program on the page for this run, its window there; the page loaded."""
         env = desk.env()
         env.update(DBUS_SYSTEM_BUS_ADDRESS=desk.bus, XDG_SESSION_ID=SESSION,
-                   KORVALUN_TEST_UNLOCK_USER=self.account.name)
+                   KORVALUN_TEST_UNLOCK_USER=self.account.name,
+                   KORVALUN_TEST_PAM_SERVICE=self.service.name)
         app = desk.launch("%s?run=%d" % (PAGE, run), env=env)
         self.steps = 0
         return app, app.window()

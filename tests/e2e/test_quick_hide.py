@@ -50,7 +50,7 @@ class QuickHideTest(test_lock.LockChecks, unittest.TestCase):
 
     def test_every_way_to_hide(self):
         with harness.Desktop(pages={PAGE: HTML}) as desk:
-            app, wid = self.launch(desk, PAGE)
+            app, wid = self.launch(desk, page=PAGE)
 
             desk.key(wid, "Escape")
             time.sleep(1)

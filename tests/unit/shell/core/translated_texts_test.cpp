@@ -11,6 +11,7 @@
 #include "shell/core/download_files.h"
 #include "shell/core/load_failure.h"
 #include "shell/core/match_count.h"
+#include "shell/core/unlock_rules.h"
 #include "support/i18n.h"
 
 namespace {
@@ -63,6 +64,25 @@ TEST_F(TranslatedTexts, MatchCountsAndTheRetryCountdownFollowTheLanguageAndItsNu
         // A server error: the note has no sentence about the network.
         EXPECT_EQ(korvalun::shell::retry_note({FailureKind::server_error, true, c.seconds}), c.note)
             << c.locale;
+    }
+}
+
+TEST_F(TranslatedTexts, TheUnlocksCountdownTakesTheFormOfItsNumber) {
+    struct Case {
+        const char* locale;
+        std::int64_t seconds;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"de_DE.UTF-8", 1,
+         "Das ist nicht das Passwort. Sie können es in 1 Sekunde erneut versuchen."},
+        {"de_DE.UTF-8", 4,
+         "Das ist nicht das Passwort. Sie können es in 4 Sekunden erneut versuchen."},
+        {"fi_FI.UTF-8", 4, "Salasana ei ole oikea. Voit yrittää uudelleen 4 sekunnin kuluttua."},
+    };
+    for (const Case& c : cases) {
+        session(c.locale);
+        EXPECT_EQ(korvalun::shell::wait_text(c.seconds), c.text) << c.locale;
     }
 }
 
