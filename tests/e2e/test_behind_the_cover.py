@@ -1,0 +1,94 @@
+"""What the lock leaves behind the cover. A permission question that was open at the lock
+comes back at the unlock armed afresh: away from the pointer, its Allow taking no press or key
+in its first moment."""
+
+import time
+import unittest
+
+import harness
+import desktop  # noqa: E402  (harness puts the stand-in's folder on the path)
+# The modules, not their names: their test classes must not run a second time from here.
+import test_lock
+import test_lock_dialogs
+from test_permission_dialogs import inside, pointer
+
+PERMISSION = "Permission request"
+ABOUT = "About KorvaLUN"
+CHOOSER = "Select File"
+
+HTML = """<!doctype html>
+<html><head><meta charset="utf-8"><title>Results</title><script src="/standin.js"></script>
+</head><body style="margin:0;background:%s;height:100vh">
+<h1>Your result</h1>
+<button id="show" style="width:300px;height:60px">Show sample</button>
+<input id="note" value="took 40 mg">
+<script>
+note.focus();
+(async function () {
+  for (let i = 0; ; i++) {
+    await standin.waitSignal("where" + i);
+    await standin.report("active", document.activeElement.id);
+  }
+})();
+show.onclick = function () { standin.report("pressed", true); };
+show.onfocus = function () { standin.report("focused", true); };
+// A press anywhere else gets what the signal names: a permission question or a file chooser.
+document.onmousedown = async function (event) {
+  if (event.target === show) { return; }
+  const what = await standin.waitSignal("press");
+  if (what === "permission") {
+    Notification.requestPermission().then(function (r) { standin.report("permission", r); });
+  } else {
+    const input = document.createElement("input");
+    input.type = "file";
+    input.oncancel = function () { standin.report("cancelled", true); };
+    input.onchange = function () { standin.report("chosen", input.files.length); };
+    document.body.appendChild(input);
+    input.showPicker();
+  }
+  standin.report("asked", what);
+};
+standin.report("loaded", true);
+</script></body></html>
+""" % test_lock.COLOUR
+
+
+class BehindTheCoverTest(test_lock.LockChecks, unittest.TestCase):
+    def ask_page(self, desk, wid, what):
+        """A press on the page (not on its button) that brings up what."""
+        desk.click(wid, 600, 400)
+        desk.signal("press", what)
+        harness.wait_until(lambda: what in desk.reports("asked"), 20, what="the page to ask")
+
+    def lock(self, desk, app, count):
+        desk.activate("lock")
+        self.wait_locked(desk, app, "at the user's word", count)
+
+    def test_a_question_open_at_the_lock_is_armed_again(self):
+        with harness.Desktop(pages={test_lock.PAGE: HTML}) as desk:
+            app, wid = self.launch(desk)
+            self.ask_page(desk, wid, "permission")
+            dialog = desk.wait_window(PERMISSION)
+            time.sleep(harness.PERMISSION_ARMED)  # armed before the lock
+            place = desk.geometry(dialog)
+            self.lock(desk, app, 1)
+            # The user's pointer where the question was, on the way to the cover's button.
+            desktop.x_tool(desk.display, "xdotool", "mousemove",
+                           str(place["x"] + place["width"] // 2),
+                           str(place["y"] + place["height"] // 2))
+            desk.type(wid, self.account.password)
+            desk.key(wid, "Return")
+            dialog = desk.wait_window(PERMISSION, timeout=30)
+            with self.subTest("the question is not under the pointer"):
+                self.assertFalse(inside(pointer(desk), desk.geometry(dialog)))
+            desk.keys(dialog, "alt+a")  # "Allow", at once
+            with self.subTest("Allow takes no key in its first moment"):
+                time.sleep(0.5)
+                self.assertEqual(desk.reports("permission"), [])
+            time.sleep(harness.PERMISSION_ARMED)
+            desk.keys(dialog, "alt+d")  # "Deny", once armed
+            self.assertEqual(desk.report("permission"), "denied")
+            self.assertEqual(app.close(), 0)
+
+if __name__ == "__main__":
+    harness.main()
