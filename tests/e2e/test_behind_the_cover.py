@@ -1,6 +1,7 @@
 """What the lock leaves behind the cover. A permission question that was open at the lock
 comes back at the unlock armed afresh: away from the pointer, its Allow taking no press or key
-in its first moment."""
+in its first moment. A file chooser that was open at the lock is cancelled, and the page hears
+so."""
 
 import time
 import unittest
@@ -88,6 +89,22 @@ class BehindTheCoverTest(test_lock.LockChecks, unittest.TestCase):
             time.sleep(harness.PERMISSION_ARMED)
             desk.keys(dialog, "alt+d")  # "Deny", once armed
             self.assertEqual(desk.report("permission"), "denied")
+            self.assertEqual(app.close(), 0)
+
+    def test_a_file_chooser_open_at_the_lock_is_cancelled(self):
+        with harness.Desktop(pages={test_lock.PAGE: HTML}) as desk:
+            app, wid = self.launch(desk)
+            self.ask_page(desk, wid, "file")
+            desk.wait_window(CHOOSER)
+            self.lock(desk, app, 1)
+            with self.subTest("the page hears the chooser cancelled, and it is gone"):
+                self.assertEqual(desk.report("cancelled", timeout=10), True)
+                self.assertEqual(desk.windows_named(CHOOSER), [])
+            with test_lock_dialogs.MapWatch(desk) as watch:
+                self.unlock(desk, app, wid, self.account.password, 1)
+                time.sleep(1)
+                self.assertNotIn(CHOOSER, watch.titles(), "the chooser came back")
+            self.assertEqual(desk.reports("chosen"), [])
             self.assertEqual(app.close(), 0)
 
 if __name__ == "__main__":

@@ -289,7 +289,7 @@ void ShellWindow::make_components(GtkOverlay* overlay) {
         }
     });
     c.make(m_disk, m_vbox, m_data_dir);
-    c.make(m_dialog_gate, m_webview, input, m_lock_state);
+    c.make(m_dialog_gate, m_window, m_webview, input, m_lock_state);
     c.make(m_context_menu, m_webview);
     c.make(m_downloads, m_webview, overlay, input, home);
     c.make(m_close_guard, m_window, m_webview);
