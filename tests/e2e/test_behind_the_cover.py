@@ -1,7 +1,8 @@
-"""What the lock leaves behind the cover. A permission question that was open at the lock
-comes back at the unlock armed afresh: away from the pointer, its Allow taking no press or key
-in its first moment. A file chooser that was open at the lock is cancelled, and the page hears
-so."""
+"""What the lock leaves behind the cover. About and "Forget this device" asked for over the
+session bus while locked put no window on the screen, not even for a moment. A permission
+question that was open at the lock comes back at the unlock armed afresh: away from the
+pointer, its Allow taking no press or key in its first moment. A file chooser that was open at
+the lock is cancelled, and the page hears so."""
 
 import time
 import unittest
@@ -64,6 +65,21 @@ class BehindTheCoverTest(test_lock.LockChecks, unittest.TestCase):
     def lock(self, desk, app, count):
         desk.activate("lock")
         self.wait_locked(desk, app, "at the user's word", count)
+
+    def test_actions_from_the_bus_show_nothing_while_locked(self):
+        with harness.Desktop(pages={test_lock.PAGE: HTML}) as desk:
+            app, wid = self.launch(desk)
+            self.lock(desk, app, 1)
+            with test_lock_dialogs.MapWatch(desk) as watch:
+                desk.activate("about")
+                desk.activate("forget")
+                time.sleep(1.5)  # longer than any dialog that came up would stay
+                self.assertEqual(watch.titles(), [], "windows mapped while locked")
+            self.unlock(desk, app, wid, self.account.password, 1)
+            # The same call does show About once the window is unlocked.
+            desk.activate("about")
+            desk.keys(desk.wait_window(ABOUT, timeout=20), "Escape")
+            self.assertEqual(app.close(), 0)
 
     def test_a_question_open_at_the_lock_is_armed_again(self):
         with harness.Desktop(pages={test_lock.PAGE: HTML}) as desk:
