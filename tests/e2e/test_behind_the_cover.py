@@ -1,9 +1,13 @@
-"""What the lock leaves behind the cover. About and "Forget this device" asked for over the
-session bus while locked put no window on the screen, not even for a moment. A permission
-question that was open at the lock comes back at the unlock armed afresh: away from the
-pointer, its Allow taking no press or key in its first moment. A file chooser that was open at
-the lock is cancelled, and the page hears so."""
+"""Nothing reaches the page behind the cover. A screen reader that found the page before the
+lock and holds on to its objects can neither read them nor press or focus them while the
+window is locked; once it is unlocked the screen reader finds the page again, and the focus is
+back in the field the user left. About and "Forget this device" asked for over the session bus
+while locked put no window on the screen, not even for a moment. A permission question that
+was open at the lock comes back at the unlock armed afresh: away from the pointer, its Allow
+taking no press or key in its first moment. A file chooser that was open at the lock is
+cancelled, and the page hears so."""
 
+import json
 import time
 import unittest
 
@@ -54,6 +58,9 @@ standin.report("loaded", true);
 </script></body></html>
 """ % test_lock.COLOUR
 
+HEADING = ["heading", "heading", "Your result"]
+BUTTON = ["button", "push button", "Show sample"]
+
 
 class BehindTheCoverTest(test_lock.LockChecks, unittest.TestCase):
     def ask_page(self, desk, wid, what):
@@ -65,6 +72,42 @@ class BehindTheCoverTest(test_lock.LockChecks, unittest.TestCase):
     def lock(self, desk, app, count):
         desk.activate("lock")
         self.wait_locked(desk, app, "at the user's word", count)
+
+    def test_a_screen_reader_reaches_nothing_while_locked(self):
+        with harness.Desktop(pages={test_lock.PAGE: HTML}) as desk:
+            desk.start_accessibility()
+            app, wid = self.launch(desk)
+            reader = desk.accessibility_client()
+            harness.wait_until(
+                lambda: reader(do="find", objects=[HEADING, BUTTON])["found"] == [
+                    "button", "heading"], 30, what="the screen reader to find the page")
+            self.assertEqual(reader(do="read", key="heading")["name"], {"ok": "Your result"})
+
+            self.lock(desk, app, 1)
+            with self.subTest("what it holds says nothing of the page"):
+                read = reader(do="read", key="heading")
+                self.assertNotIn("Your result", json.dumps(read))
+            with self.subTest("what it holds cannot be pressed or focused"):
+                reader(do="press", key="button")
+                reader(do="focus", key="button")
+                time.sleep(1)  # a press that got through would have reported by now
+                self.assertEqual(desk.reports("pressed"), [])
+                self.assertEqual(desk.reports("focused"), [])
+            with self.subTest("nor is the page found afresh"):
+                self.assertEqual(reader(do="look", objects=[HEADING, BUTTON]),
+                                 {"heading": False, "button": False})
+
+            self.unlock(desk, app, wid, self.account.password, 1)
+            with self.subTest("the field the user left is theirs again"):
+                desk.signal("where0")
+                self.assertEqual(desk.report("active"), "note")
+            with self.subTest("after the unlock the page is the screen reader's again"):
+                harness.wait_until(
+                    lambda: reader(do="find", objects=[HEADING, BUTTON])["found"] == [
+                        "button", "heading"], 30, what="the screen reader to find the page")
+                reader(do="press", key="button")
+                self.assertEqual(desk.report("pressed"), True)
+            self.assertEqual(app.close(), 0)
 
     def test_actions_from_the_bus_show_nothing_while_locked(self):
         with harness.Desktop(pages={test_lock.PAGE: HTML}) as desk:
@@ -122,6 +165,7 @@ class BehindTheCoverTest(test_lock.LockChecks, unittest.TestCase):
                 self.assertNotIn(CHOOSER, watch.titles(), "the chooser came back")
             self.assertEqual(desk.reports("chosen"), [])
             self.assertEqual(app.close(), 0)
+
 
 if __name__ == "__main__":
     harness.main()

@@ -29,6 +29,7 @@
 #include "shell/around_page/input/side_buttons.h"
 #include "shell/around_page/lock/forget_device.h"
 #include "shell/around_page/lock/lock_screen.h"
+#include "shell/around_page/lock/out_of_reach.h"
 #include "shell/around_page/lock/preferences.h"
 #include "shell/around_page/lock/quick_hide.h"
 #include "shell/around_page/page_load/hang_bar.h"
@@ -187,6 +188,7 @@ class ShellWindow final : public Window {
     std::unique_ptr<FileDrop> m_file_drop;
     std::unique_ptr<FullScreen> m_full_screen;
     std::unique_ptr<PrimaryMenu> m_menu;
+    std::unique_ptr<OutOfReach> m_out_of_reach;
     std::unique_ptr<PreferencesStore> m_preferences;
     std::unique_ptr<LockScreen> m_lock;
     std::unique_ptr<PreferencesDialog> m_preferences_dialog;

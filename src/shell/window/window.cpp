@@ -307,6 +307,8 @@ void ShellWindow::make_components(GtkOverlay* overlay) {
     c.make(m_file_drop, m_webview, overlay, m_lock_state);
     c.make(m_full_screen, m_window, m_webview, overlay, input, home);
     c.make(m_menu, overlay, m_webview, menu_entries());
+    // What the cover cannot hide: the page's objects on the accessibility bus.
+    c.make(m_out_of_reach, m_webview, m_content.get());
     make_lock(m_app.gtk_app());
     make_forget_device();
     // While nobody should see the window, a notification says nothing of what it is about.
