@@ -32,6 +32,7 @@ from desktop import Failure  # noqa: E402,F401
 BIN = pathlib.Path(os.environ.get("KORVALUN_BIN", SOURCE_DIR / "build" / "dev" / "korvalun"))
 NOTIFICATION_RECORDER = BIN.parent / "tools" / "notification-recorder"
 PORTAL_SETTINGS = BIN.parent / "tools" / "portal-settings"
+PORTAL_FILE_CHOOSER = BIN.parent / "tools" / "portal-file-chooser"
 SECRET_SERVICE = BIN.parent / "tools" / "secret-service-recorder"
 
 SESSION_STANDIN = BIN.parent / "tools" / "session-standin"
@@ -168,6 +169,7 @@ class Desktop:
         self.opener_types = tuple(opener_types)
         self.programs = []
         self.accessible = False
+        self.portal_choosers = False
         self._stack = contextlib.ExitStack()
 
     # --- set-up -------------------------------------------------------------------------------
@@ -351,6 +353,9 @@ class Desktop:
             # The toolkit's accessibility bridge, which every other test leaves out.
             env.pop("NO_AT_BRIDGE", None)
             env.pop("GTK_A11Y", None)
+        if self.portal_choosers:
+            # As inside a sandbox: the toolkit's choosers go to the portal.
+            env["GTK_USE_PORTAL"] = "1"
         return env
 
     def set_start(self, path):
@@ -554,6 +559,21 @@ class Desktop:
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self._stack.callback(service.stop)
         wait_until(ready.exists, 30, what="the portal stand-in")
+
+    def start_portal_file_chooser(self):
+        """Starts a stand-in for the desktop portal's file chooser on the desktop's bus
+        (tools/portal-file-chooser), whose dialogs would be another process's: programs
+        launched afterwards open their file choosers there (GTK_USE_PORTAL=1). Nobody chooses
+        in it. Returns a function giving the calls it got so far ("OpenFile TITLE",
+        "Close")."""
+        calls = self.root / "portal-file-chooser.calls"
+        service = desktop.Process([str(PORTAL_FILE_CHOOSER), str(calls)],
+                                  env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.bus),
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self._stack.callback(service.stop)
+        wait_until(calls.exists, 30, what="the portal's file chooser stand-in")
+        self.portal_choosers = True
+        return lambda: [line for line in calls.read_text().splitlines() if line != "ready"]
 
     def start_accessibility(self):
         """Starts the accessibility bus (AT-SPI) of this desktop: programs launched afterwards

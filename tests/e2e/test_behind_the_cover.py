@@ -5,7 +5,8 @@ back in the field the user left. About and "Forget this device" asked for over t
 while locked put no window on the screen, not even for a moment. A permission question that
 was open at the lock comes back at the unlock armed afresh: away from the pointer, its Allow
 taking no press or key in its first moment. A file chooser that was open at the lock is
-cancelled, and the page hears so."""
+cancelled, and the page hears so; one the desktop portal shows in a process of its own is
+closed there."""
 
 import json
 import time
@@ -166,6 +167,19 @@ class BehindTheCoverTest(test_lock.LockChecks, unittest.TestCase):
             self.assertEqual(desk.reports("chosen"), [])
             self.assertEqual(app.close(), 0)
 
+    def test_a_file_chooser_of_the_portal_is_closed_at_the_lock(self):
+        # Inside a sandbox the portal's own process shows the chooser, over the cover too.
+        with harness.Desktop(pages={test_lock.PAGE: HTML}) as desk:
+            portal = desk.start_portal_file_chooser()
+            app, wid = self.launch(desk)
+            self.ask_page(desk, wid, "file")
+            harness.wait_until(lambda: portal() == ["OpenFile " + CHOOSER], 20,
+                               what="the chooser asked of the portal")
+            self.lock(desk, app, 1)
+            harness.wait_until(lambda: portal()[1:] == ["Close"], 10,
+                               what="the portal's chooser closed at the lock")
+            self.assertEqual(desk.report("cancelled", timeout=10), True)
+            self.assertEqual(app.close(), 0)
 
 if __name__ == "__main__":
     harness.main()

@@ -4,6 +4,7 @@
 
 #include "shell/core/guarded.h"
 #include "shell/platform/gobject_ptr.h"
+#include "shell/platform/portal_chooser_close.h"
 #include "support/i18n.h"
 #include "support/log.h"
 
@@ -89,6 +90,8 @@ DialogGate::DialogGate(GtkWindow* window, WebKitWebView* view, UserInput& record
     g_signal_connect(view, "print", G_CALLBACK(on_print), this);
     g_signal_connect(view, "run-file-chooser", G_CALLBACK(on_file_chooser), this);
     g_signal_connect(view, "run-color-chooser", G_CALLBACK(on_color_chooser), this);
+    // So that a chooser the portal shows goes from the screen when this hides it.
+    mend_portal_chooser_close();
 }
 
 DialogGate::~DialogGate() {
