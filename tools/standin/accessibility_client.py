@@ -4,7 +4,7 @@ that finds objects of the program once and keeps hold of them, as a running scre
 does, then reads and works what it holds. One JSON command a line on standard input, one JSON
 answer a line on standard output:
 
-    {"do": "find", "objects": [[key, role, name], ...]}  -> {"found": [key, ...]}
+    {"do": "find", "objects": [[key, role, name], ...]}  -> {"found": [key held, ...]}
     {"do": "look", "objects": [[key, role, name], ...]}  -> {key: true if found afresh, ...}
     {"do": "read", "key": key}   -> {"name": ..., "text": ...}, each {"ok": v} or {"error": e}
     {"do": "press", "key": key}  -> {"ok": done} or {"error": e}
@@ -66,7 +66,12 @@ def main():
             found = {key: (find(app, role, name) if app is not None else None)
                      for key, role, name in command["objects"]}
             if what == "find":
-                held.update({key: o for key, o in found.items() if o is not None})
+                # What is found now, in place of what was held under the same keys.
+                for key, node in found.items():
+                    if node is None:
+                        held.pop(key, None)
+                    else:
+                        held[key] = node
                 answer = {"found": sorted(held)}
             else:
                 answer = {key: o is not None for key, o in found.items()}
