@@ -32,9 +32,12 @@ from desktop import Failure  # noqa: E402,F401
 BIN = pathlib.Path(os.environ.get("KORVALUN_BIN", SOURCE_DIR / "build" / "dev" / "korvalun"))
 NOTIFICATION_RECORDER = BIN.parent / "tools" / "notification-recorder"
 PORTAL_SETTINGS = BIN.parent / "tools" / "portal-settings"
+PORTAL_FILE_CHOOSER = BIN.parent / "tools" / "portal-file-chooser"
 SECRET_SERVICE = BIN.parent / "tools" / "secret-service-recorder"
 
 SESSION_STANDIN = BIN.parent / "tools" / "session-standin"
+# Debian's at-spi2-core: the accessibility bus that screen readers and programs meet on.
+ACCESSIBILITY_BUS = pathlib.Path("/usr/libexec/at-spi-bus-launcher")
 ORIGIN = os.environ.get("KORVALUN_HOSTED_ORIGIN", desktop.DEFAULT_ORIGIN).rstrip("/")
 CERT_DIR = pathlib.Path(os.environ.get("KORVALUN_CERT_DIR",
                                        SOURCE_DIR / "build" / "standin-cert"))
@@ -165,6 +168,8 @@ class Desktop:
         # MIME types (such as "text/csv" or "inode/directory") the recorder also handles.
         self.opener_types = tuple(opener_types)
         self.programs = []
+        self.accessible = False
+        self.portal_choosers = False
         self._stack = contextlib.ExitStack()
 
     # --- set-up -------------------------------------------------------------------------------
@@ -344,6 +349,13 @@ class Desktop:
         env["XDG_CONFIG_DIRS"] = str(self.root / "system-config")
         if SANITIZED:
             env.update(sanitizer_env(self.sanitizer_dir))
+        if self.accessible:
+            # The toolkit's accessibility bridge, which every other test leaves out.
+            env.pop("NO_AT_BRIDGE", None)
+            env.pop("GTK_A11Y", None)
+        if self.portal_choosers:
+            # As inside a sandbox: the toolkit's choosers go to the portal.
+            env["GTK_USE_PORTAL"] = "1"
         return env
 
     def set_start(self, path):
@@ -547,6 +559,70 @@ class Desktop:
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self._stack.callback(service.stop)
         wait_until(ready.exists, 30, what="the portal stand-in")
+
+    def start_portal_file_chooser(self):
+        """Starts a stand-in for the desktop portal's file chooser on the desktop's bus
+        (tools/portal-file-chooser), whose dialogs would be another process's: programs
+        launched afterwards open their file choosers there (GTK_USE_PORTAL=1). Nobody chooses
+        in it. Returns a function giving the calls it got so far ("OpenFile TITLE",
+        "Close")."""
+        calls = self.root / "portal-file-chooser.calls"
+        service = desktop.Process([str(PORTAL_FILE_CHOOSER), str(calls)],
+                                  env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.bus),
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self._stack.callback(service.stop)
+        wait_until(calls.exists, 30, what="the portal's file chooser stand-in")
+        self.portal_choosers = True
+        return lambda: [line for line in calls.read_text().splitlines() if line != "ready"]
+
+    def start_accessibility(self):
+        """Starts the accessibility bus (AT-SPI) of this desktop: programs launched afterwards
+        take part in it, as under a desktop with a screen reader. Its socket lives in the
+        desktop's own runtime folder, never in the shared one of the account running the
+        tests, where another test's bus would meet it."""
+        if not ACCESSIBILITY_BUS.exists():
+            raise unittest.SkipTest("no accessibility bus: at-spi2-core is not installed")
+        env = self.accessibility_env()
+        bus = desktop.Process([str(ACCESSIBILITY_BUS), "--launch-immediately"], env=env,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self._stack.callback(bus.stop)
+
+        def answering():
+            done = subprocess.run(["gdbus", "call", "--session", "--dest", "org.a11y.Bus",
+                                   "--object-path", "/org/a11y/bus", "--method",
+                                   "org.a11y.Bus.GetAddress"], env=env, capture_output=True,
+                                  text=True, timeout=30)
+            return str(self.homes["XDG_RUNTIME_DIR"]) in done.stdout
+        wait_until(answering, 30, what="the accessibility bus")
+        self.accessible = True
+
+    def accessibility_env(self):
+        return dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.bus, DISPLAY=self.display,
+                    XDG_RUNTIME_DIR=str(self.homes["XDG_RUNTIME_DIR"]))
+
+    def accessibility_client(self):
+        """A screen reader's stand-in on the accessibility bus (start_accessibility() first),
+        which holds what it found: see tools/standin/accessibility_client.py. Returns a
+        function that sends it one command (a dict) and gives its answer."""
+        client = desktop.Process(["/usr/bin/python3",
+                                  str(desktop.HERE / "accessibility_client.py")],
+                                 env=self.accessibility_env(), stdin=subprocess.PIPE,
+                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+
+        def stop():
+            client.stop()
+            client.popen.stdin.close()
+            client.popen.stdout.close()
+        self._stack.callback(stop)
+
+        def ask(**command):
+            client.popen.stdin.write((json.dumps(command) + "\n").encode())
+            client.popen.stdin.flush()
+            line = client.popen.stdout.readline()
+            if not line:
+                raise Failure("the accessibility client ended")
+            return json.loads(line)
+        return ask
 
     def start_session_standin(self, kind="logind", session="c7"):
         """Starts a stand-in for logind (kind "logind": org.freedesktop.login1, whose

@@ -1,7 +1,8 @@
 """Notifications keep quiet: the body is escaped for a service that reads markup; a page's tag
 replaces the bubble of that tag (or it is closed); while the window is hidden a notification says only
 "KorvaLUN" and "New notification", and clicking it brings the window back, behind the lock
-that came with the hide; the same while the window is locked; a click forged by
+that came with the hide; the same while the window is locked, and what was shown before the
+lock is withdrawn from the desktop at the lock; a click forged by
 another connection on the bus does nothing; and a burst of 1,000 reaches the service bounded."""
 
 import html
@@ -35,6 +36,7 @@ const commands = {
   first: function () { note("Dose", {body: "first", tag: "dose"}); },
   second: function () { note("Dose", {body: "second", tag: "dose"}); },
   secret: function () { note("Secret title", {body: "Secret text"}, "secret"); },
+  result: function () { note("Your result", {body: "Sample 4711: fentanyl found"}); },
   two: function () { note("Forged target", {body: "a"}); note("Real", {body: "b"}); },
   burst: function () { for (let i = 0; i < 1000; i++) note("Burst", {body: "n" + i}); },
 };
@@ -85,9 +87,14 @@ class QuietNotificationsTest(unittest.TestCase):
             app, wid = self.allowed(desk)
             harness.wait_until(lambda: desk.screen_share(PAGE_COLOUR) > 0, 10,
                                what="the page on the screen")
+            self.run_command(desk, "result")
+            shown = self.arrived(desk, "the notification before the lock", summary="Your result")
             desk.activate("lock")
             harness.wait_until(lambda: desk.screen_share(PAGE_COLOUR) == 0, 10,
                                what="the cover over the page")
+            with self.subTest("what was shown before the lock leaves the desktop with it"):
+                harness.wait_until(lambda: shown["id"] in desk.closed_notifications(), 10,
+                                   what="the notification withdrawn at the lock")
             self.run_command(desk, "secret")
             note = self.arrived(desk, "the notification while locked", summary="KorvaLUN")
             self.assertEqual(note["body"], "New notification")

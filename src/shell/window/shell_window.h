@@ -31,6 +31,7 @@
 #include "shell/around_page/lock/forget_device.h"
 #include "shell/around_page/lock/kept_lock.h"
 #include "shell/around_page/lock/lock_screen.h"
+#include "shell/around_page/lock/out_of_reach.h"
 #include "shell/around_page/lock/preferences.h"
 #include "shell/around_page/lock/quick_hide.h"
 #include "shell/around_page/page_load/hang_bar.h"
@@ -192,6 +193,7 @@ class ShellWindow final : public Window {
     std::unique_ptr<Spelling> m_spelling;
     std::unique_ptr<FullScreen> m_full_screen;
     std::unique_ptr<PrimaryMenu> m_menu;
+    std::unique_ptr<OutOfReach> m_out_of_reach;
     std::unique_ptr<PreferencesStore> m_preferences;
     std::unique_ptr<KeptLock> m_kept_lock;
     std::unique_ptr<LockScreen> m_lock;

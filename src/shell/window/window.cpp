@@ -291,7 +291,7 @@ void ShellWindow::make_components(GtkOverlay* overlay) {
         }
     });
     c.make(m_disk, m_vbox, m_data_dir);
-    c.make(m_dialog_gate, m_webview, input, m_lock_state);
+    c.make(m_dialog_gate, m_window, m_webview, input, m_lock_state);
     c.make(m_context_menu, m_webview);
     if (!switched_off("downloads")) {
         c.make(m_downloads, m_webview, overlay, input, home);
@@ -329,6 +329,8 @@ void ShellWindow::make_components(GtkOverlay* overlay) {
     if (!switched_off("menu")) {
         c.make(m_menu, overlay, m_webview, menu_entries());
     }
+    // What the cover cannot hide: the page's objects on the accessibility bus.
+    c.make(m_out_of_reach, m_webview, m_content.get());
     if (!switched_off("lock")) {
         make_lock(m_app.gtk_app());
     }

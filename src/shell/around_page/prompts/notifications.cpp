@@ -265,6 +265,7 @@ void Notifications::send(std::uint64_t key) {
     if (id != nullptr) {
         g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(id));
     }
+    found->second.sent = true;
     const char* name = g_get_application_name();
     GVariant* parameters =
         g_variant_new("(susssasa{sv}i)", name != nullptr ? name : "", replaces,
@@ -328,16 +329,19 @@ void Notifications::notification_closed(WebKitNotification* notification) {
         if (page.notification != notification) {
             continue;
         }
-        const std::uint64_t closed = key;
-        if (const auto id = m_ids.find(closed); id != m_ids.end()) {
-            call_service(m_bus, "CloseNotification", g_variant_new("(u)", id->second), m_alive,
-                         [](const std::string&, GVariant*) {});
-        }
-        (void)m_pace.withdraw(closed);
-        std::erase(m_held, closed);
-        release(closed);
+        withdraw(key);
         return;
     }
+}
+
+void Notifications::withdraw(std::uint64_t key) {
+    if (const auto id = m_ids.find(key); id != m_ids.end()) {
+        call_service(m_bus, "CloseNotification", g_variant_new("(u)", id->second), m_alive,
+                     [](const std::string&, GVariant*) {});
+    }
+    (void)m_pace.withdraw(key);
+    std::erase(m_held, key);
+    release(key);
 }
 
 void Notifications::on_forgetting() {
@@ -346,14 +350,25 @@ void Notifications::on_forgetting() {
         keys.push_back(key);
     }
     for (const std::uint64_t key : keys) {
-        if (const auto id = m_ids.find(key); id != m_ids.end()) {
-            call_service(m_bus, "CloseNotification", g_variant_new("(u)", id->second), m_alive,
-                         [](const std::string&, GVariant*) {});
-        }
-        (void)m_pace.withdraw(key);
-        release(key);
+        withdraw(key);
     }
-    m_held.clear();
+}
+
+void Notifications::on_lock_changed(bool locked) {
+    if (!locked) {
+        return;
+    }
+    // Also those the service has not answered for yet: its answer then finds nothing of
+    // ours, and the bubble is closed as soon as its id is known.
+    std::vector<std::uint64_t> sent;
+    for (const auto& [key, page] : m_pages) {
+        if (page.sent) {
+            sent.push_back(key);
+        }
+    }
+    for (const std::uint64_t key : sent) {
+        withdraw(key);
+    }
 }
 
 bool Notifications::from_service(const std::string& sender) const {

@@ -7,7 +7,8 @@
 // burst waits in a short queue or is dropped, see core/notification_pace.h), a page's tag
 // replaces the bubble of the same tag, the text is escaped for a service that reads markup,
 // and while nobody should see the window (it is hidden, or locked) a notification says only
-// that there is one. Clicks and closes are taken only from the service that showed it.
+// that there is one; what the desktop showed before the lock is withdrawn from it at the lock.
+// Clicks and closes are taken only from the service that showed it.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -33,6 +34,9 @@ class Notifications final : public WindowHooks {
     void set_discreet(std::function<bool()> discreet) { m_discreet = std::move(discreet); }
     // Every notification of the page goes, from the desktop too, and none waits any more.
     void on_forgetting() override;
+    // At the lock what the desktop shows of the page goes from it: a bubble left there would
+    // go on saying what the cover hides. What waits is sent later as the lock allows.
+    void on_lock_changed(bool locked) override;
 
     void show(WebKitNotification* notification);
     void notification_closed(WebKitNotification* notification);
@@ -50,8 +54,11 @@ class Notifications final : public WindowHooks {
     struct Page {
         WebKitNotification* notification = nullptr;  // referenced
         std::string tag;
+        bool sent = false;  // handed to the service (which may not have answered yet)
     };
     void send(std::uint64_t key);
+    // Off the desktop if it is there, out of the queue if it waits, and released.
+    void withdraw(std::uint64_t key);
     void release(std::uint64_t key);
     void schedule();
     void ask_capabilities();

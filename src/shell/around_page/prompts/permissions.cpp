@@ -143,6 +143,18 @@ void Permissions::show_question(Feature feature, Open& open) {
         [this, feature](std::optional<Answer> answer) { settle(feature, answer); });
 }
 
+void Permissions::on_lock_changed(bool locked) {
+    if (!locked) {
+        return;  // asked in on_unlocked, once the lock's record says it has gone
+    }
+    // Shown again as it was, its Allow would be live at once, just where the user is still
+    // clicking to unlock: it is asked afresh instead, placed clear of the pointer and armed
+    // from the start. Its requests wait for that answer.
+    for (auto& [feature, open] : m_open) {
+        open.dialog.reset();
+    }
+}
+
 void Permissions::on_unlocked() {
     for (auto& [feature, open] : m_open) {
         if (!open.dialog) {

@@ -3,7 +3,8 @@
 // Permission requests of the hosted pages are the user's to answer: a small dialog names the
 // feature and the host, the answer is remembered for the hosted origin, and requests from
 // anything but a page of the hosted origin are denied without asking. While the window is
-// locked a question waits, unseen, and is asked at the unlock.
+// locked a question waits, unseen, and is asked at the unlock; so is one that was open when
+// the lock came.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -43,7 +44,9 @@ class Permissions final : public WindowHooks, public LockState::Waiter {
     // Every answer is forgotten, here and in the engine: the next request asks again. The
     // file is not written (it is being removed).
     void on_forgetting() override;
-    // The questions that came while the window was locked are asked now.
+    // A question open at the lock goes, and waits with those that come while locked.
+    void on_lock_changed(bool locked) override;
+    // The questions that waited while the window was locked are asked now.
     void on_unlocked() override;
 
   private:
