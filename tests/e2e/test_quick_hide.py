@@ -1,10 +1,10 @@
 """Quick hide: Escape pressed twice, Ctrl+Shift+H and the application's `hide` action on the
 session bus each take the window off the screen at once (a screenshot of the whole screen
 has no pixel of the page left), a single Escape still belongs to the page, the page keeps
-running while hidden, and activating the application again brings the window back."""
+running while hidden, and activating the application again brings the window back. An Escape
+that closed the find bar or left the page's full screen is no first of two, and the first hide
+by keys, ever, is followed by a notification that says how to bring the window back."""
 
-import os
-import subprocess
 import time
 import unittest
 
@@ -16,9 +16,13 @@ COLOUR = "#ff00ff"
 
 HTML = """<!doctype html>
 <html><head><meta charset="utf-8"><title>Hide</title><script src="/standin.js"></script>
-</head><body style="margin:0;background:%s;height:100vh">
+</head><body style="margin:0;background:%s;height:100vh">words to find
 <script>
 let escapes = 0;
+// A click takes the page full screen, from the click's own handler.
+addEventListener("click", () => document.documentElement.requestFullscreen());
+document.addEventListener("fullscreenchange",
+    () => standin.report("full", document.fullscreenElement !== null));
 addEventListener("keydown", (event) => { if (event.key === "Escape") escapes++; });
 (async function () {
   await standin.report("loaded", true);
@@ -47,11 +51,7 @@ class QuickHideTest(unittest.TestCase):
         return answer
 
     def bring_back(self, desk):
-        subprocess.run(["gdbus", "call", "--session", "--dest", harness.APP_ID,
-                        "--object-path", "/" + harness.APP_ID.replace(".", "/"),
-                        "--method", "org.gtk.Application.Activate", "{}"],
-                       env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=desk.bus),
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+        desk.activate_application()
         harness.wait_until(lambda: self.page_pixels(desk) > 0, 20, what="the window back")
 
     def test_every_way_to_hide(self):
@@ -80,6 +80,70 @@ class QuickHideTest(unittest.TestCase):
                     self.ping(desk)
                     self.bring_back(desk)
             self.assertEqual(app.close(), 0)
+
+    def test_escape_that_closed_something_and_the_hint(self):
+        hint = "KorvaLUN is hidden — start it again to bring it back"
+        with harness.Desktop(pages={PAGE: HTML}, window_manager=True) as desk:
+            desk.start_notification_service()
+            app = desk.launch(PAGE)
+            wid = app.window()
+            desk.report("loaded")
+            harness.wait_until(lambda: self.page_pixels(desk) > 0, 20, what="the page shown")
+
+            def hints():
+                return [n for n in desk.notifications() if n["body"] == hint]
+
+            # Each way leaves the window on the screen after two quick Escapes, the first of
+            # which only closed what it closed.
+            def find_bar():
+                desk.key(wid, "ctrl+f")
+                desk.type(wid, "words")
+                time.sleep(0.5)
+
+            def full_screen():
+                desk.click_page(wid, 300, 300)
+                harness.wait_until(lambda: desk.reports("full")[-1:] == [True], 15,
+                                   what="the page full screen")
+
+            for name, open_it in [("the find bar", find_bar), ("full screen", full_screen)]:
+                with self.subTest("an Escape that closed " + name):
+                    open_it()
+                    desk.key(wid, "Escape", "Escape")
+                    time.sleep(1)
+                    self.assertEqual(desk.windows(), [wid])
+                    self.assertGreater(self.page_pixels(desk), 0)
+                    self.ping(desk)
+            self.assertEqual(desk.reports("full"), [True, False])
+
+            # Hidden over the session bus (a global key the user set up): no hint. By keys:
+            # the hint, once.
+            ways = [("the hide action", lambda: desk.activate("hide"), 0),
+                    ("Escape twice", lambda: desk.key(wid, "Escape", "Escape"), 1),
+                    ("Ctrl+Shift+H", lambda: desk.key(wid, "ctrl+shift+h"), 1)]
+            for name, hide, told in ways:
+                with self.subTest("hidden by " + name):
+                    hide()
+                    harness.wait_until(lambda: self.page_pixels(desk) == 0, 10,
+                                       what="the window hidden by " + name)
+                    self.ping(desk)
+                    if told:
+                        harness.wait_until(hints, 10, what="the hint")
+                    self.assertEqual([n["summary"] for n in hints()], ["KorvaLUN"] * told,
+                                     desk.notifications())
+                    self.bring_back(desk)
+            self.assertEqual(app.close(), 0)
+
+            with self.subTest("told once: not again after a new start"):
+                app = desk.launch(PAGE, name="again")
+                wid = app.window()
+                desk.report("loaded", index=1)
+                harness.wait_until(lambda: self.page_pixels(desk) > 0, 20, what="the page")
+                desk.key(wid, "ctrl+shift+h")
+                harness.wait_until(lambda: self.page_pixels(desk) == 0, 10, what="hidden")
+                time.sleep(2)
+                self.assertEqual(len(hints()), 1)
+                self.bring_back(desk)
+                self.assertEqual(app.close(), 0)
 
 
 if __name__ == "__main__":

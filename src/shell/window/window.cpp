@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "shell/core/guarded.h"
+#include "shell/platform/title_bar_probe.h"
 #include "shell/platform/window_icons.h"
 #include "shell/stdapi/page_api.h"
 #include "shell/window/shell_window.h"
@@ -248,7 +249,7 @@ Result<void> ShellWindow::create() {
 
     webkit_web_view_load_uri(m_webview, m_entry.parsed_url->href().c_str());
     // The page has the keyboard from the start, as it had when it was the window's only
-    // widget: the menu button over its corner must not take what the user types.
+    // widget: the menu button in the header bar must not take what the user types.
     gtk_widget_grab_focus(GTK_WIDGET(m_webview));
     if (m_entry.visible) {
         gtk_widget_show_all(GTK_WIDGET(m_window));
@@ -295,18 +296,27 @@ void ShellWindow::make_components(GtkOverlay* overlay) {
     c.make(m_close_guard, m_window, m_webview);
     m_close_guard->ask_while(CloseGuard::Question{[this] { return m_downloads->busy(); },
                                                   [this] { m_downloads->stop_all(); }});
-    c.make(m_find_bar, m_vbox, m_webview);
+    c.make(m_find_bar, m_window, m_vbox, m_webview);
     c.make(m_permissions, m_app.gtk_app(), m_window, m_webview, m_web_context.get(), m_data_dir,
            home, m_lock_state);
     c.make(m_http_auth, m_window, m_webview, home, m_lock_state);
     c.make(m_notifications, m_app.gtk_app(), m_window, m_webview);
+    // An Escape that closes the find bar or leaves the page's full screen is taken before the
+    // quick hide hears the window's keys: both are made before it.
+    c.make(m_full_screen, m_window, m_webview, overlay, input, home);
     c.make(m_quick_hide, m_window, m_webview);
+    // Tells once how to bring the window back after keys hid it.
+    c.make(m_hidden_hint, m_app.gtk_app(), m_window, state_path(hidden_hint_file_name));
     c.make(m_zoom, m_webview, state_path(zoom_file_name), url::origin_of(home).serialize());
     c.make(m_page_keys, m_window, m_webview);
     // Files dropped from outside: the page gets them, never their paths.
     c.make(m_file_drop, m_webview, overlay, m_lock_state);
-    c.make(m_full_screen, m_window, m_webview, overlay, input, home);
-    c.make(m_menu, overlay, m_webview, menu_entries());
+    // The menu button stands in the header bar, which covers nothing of the page.
+    GtkWidget* content = gtk_bin_get_child(GTK_BIN(m_window));
+    HeaderBar& header = c.make(m_header_bar, m_window, content,
+                               desktop_title_bar(gtk_widget_get_display(GTK_WIDGET(m_window))));
+    c.make(m_menu, header.bar(), m_webview, menu_entries());
+    c.make(m_shortcuts, m_window, shortcut_entries());
     make_lock(m_app.gtk_app());
     make_forget_device();
     // While nobody should see the window, a notification says nothing of what it is about.
