@@ -2,7 +2,7 @@
 session bus each take the window off the screen at once (a screenshot of the whole screen
 has no pixel of the page left), a single Escape still belongs to the page, the page keeps
 running while hidden, and activating the application again brings the window back. An Escape
-that closed the find bar or left the page's full screen is no first of two, and the first hide
+that closed the find bar, a dialog or the page's full screen is no first of two, and the first hide
 by keys, ever, is followed by a notification that says how to bring the window back."""
 
 import time
@@ -105,15 +105,23 @@ class QuickHideTest(unittest.TestCase):
                 harness.wait_until(lambda: desk.reports("full")[-1:] == [True], 15,
                                    what="the page full screen")
 
-            for name, open_it in [("the find bar", find_bar), ("full screen", full_screen)]:
+            def about():
+                desk.activate("about")
+                return desk.wait_window("About KorvaLUN", timeout=10)
+
+            for name, open_it in [("the find bar", find_bar), ("full screen", full_screen),
+                                  ("a dialog", about)]:
                 with self.subTest("an Escape that closed " + name):
-                    open_it()
-                    desk.key(wid, "Escape", "Escape")
+                    # A dialog is a window of its own: the first Escape goes to it.
+                    first = open_it() or wid
+                    desk.key(first, "Escape")
+                    desk.key(wid, "Escape")
                     time.sleep(1)
                     self.assertEqual(desk.windows(), [wid])
                     self.assertGreater(self.page_pixels(desk), 0)
                     self.ping(desk)
             self.assertEqual(desk.reports("full"), [True, False])
+            self.assertEqual(desk.windows_named("About KorvaLUN"), [])
 
             # Hidden over the session bus (a global key the user set up): no hint. By keys:
             # the hint, once.

@@ -21,7 +21,8 @@ void on_zoom(GObject* view, GParamSpec* /*pspec*/, gpointer self) noexcept {
 GMenuItem* zoom_item(const char* label, const char* action, const char* icon) {
     GMenuItem* item = g_menu_item_new(label, action);
     if (icon != nullptr) {
-        // A row of buttons shows the icon; the label is what screen readers say.
+        // Where the menu is drawn as a popover, a row of buttons shows the icon; the label is
+        // what screen readers say.
         g_menu_item_set_attribute(item, "verb-icon", "s", icon);
     }
     return item;
@@ -57,7 +58,8 @@ PrimaryMenu::PrimaryMenu(GtkHeaderBar* bar, WebKitWebView* view,
                                               entry.action.c_str(), entry.icon);
         g_menu_append_item(section, item);
     }
-    // Zoom out, the level (which resets it) and zoom in, side by side.
+    // Zoom out, the level (which resets it) and zoom in: side by side in a popover, one under
+    // the other, each with its key, in the menu the button opens.
     g_autoptr(GMenuItem) zoom_section =
         g_menu_item_new_section(nullptr, G_MENU_MODEL(m_zoom.get()));
     g_menu_item_set_attribute(zoom_section, "display-hint", "s", "horizontal-buttons");
