@@ -82,7 +82,8 @@ int tree(std::string_view app_name) {
     return 0;
 }
 
-std::ofstream* sink = nullptr;
+// Where on_event writes: the listener runs until the process is stopped.
+std::ofstream sink;
 
 void on_event(const AtspiEvent* event) {
     std::string text;
@@ -90,21 +91,20 @@ void on_event(const AtspiEvent* event) {
         const char* said = g_value_get_string(&event->any_data);
         text = said != nullptr ? said : "";
     }
-    *sink << nlohmann::json{{"text", text}}.dump(-1, ' ', false,
-                                                 nlohmann::json::error_handler_t::replace)
-          << std::endl;
+    sink << nlohmann::json{{"text", text}}.dump(-1, ' ', false,
+                                                nlohmann::json::error_handler_t::replace)
+         << std::endl;
 }
 
 int listen(const char* file) {
-    std::ofstream out(std::string(file) + ".new");
-    sink = &out;
+    sink.open(std::string(file) + ".new");
     AtspiEventListener* listener = atspi_event_listener_new_simple(on_event, nullptr);
     GError* error = nullptr;
     if (atspi_event_listener_register(listener, "object:announcement", &error) == FALSE) {
         std::fprintf(stderr, "a11y-reader: %s\n", error != nullptr ? error->message : "?");
         return 1;
     }
-    out.flush();
+    sink.flush();
     std::rename((std::string(file) + ".new").c_str(), file);
     atspi_event_main();
     return 0;

@@ -18,7 +18,7 @@ gboolean on_state(GtkWidget* /*window*/, GdkEventWindowState* event, gpointer se
 }  // namespace
 
 HeaderBar::HeaderBar(GtkWindow* window, GtkWidget* content, TitleBar kind)
-    : m_window(window), m_bar(GTK_HEADER_BAR(gtk_header_bar_new())), m_kind(kind) {
+    : m_window(window), m_bar(GTK_HEADER_BAR(gtk_header_bar_new())) {
     if (kind == TitleBar::header_bar) {
         // The title bar itself: the window's title, and its close, minimise and maximise
         // buttons as the desktop lays them out.

@@ -26,7 +26,6 @@ class HeaderBar {
   private:
     GtkWindow* m_window;
     GtkHeaderBar* m_bar;
-    TitleBar m_kind;
 };
 
 }  // namespace korvalun::shell
