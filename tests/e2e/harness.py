@@ -38,6 +38,7 @@ SECRET_SERVICE = BIN.parent / "tools" / "secret-service-recorder"
 SESSION_STANDIN = BIN.parent / "tools" / "session-standin"
 # Debian's at-spi2-core: the accessibility bus that screen readers and programs meet on.
 ACCESSIBILITY_BUS = pathlib.Path("/usr/libexec/at-spi-bus-launcher")
+A11Y_READER = BIN.parent / "tools" / "a11y-reader"
 ORIGIN = os.environ.get("KORVALUN_HOSTED_ORIGIN", desktop.DEFAULT_ORIGIN).rstrip("/")
 CERT_DIR = pathlib.Path(os.environ.get("KORVALUN_CERT_DIR",
                                        SOURCE_DIR / "build" / "standin-cert"))
@@ -45,6 +46,10 @@ APP_ID = "eu.talvennock.korvalun"
 # Seconds a permission dialog's buttons take no press or key after it opens, and a little
 # more for the driver's keys to land: the program's own timing, not a wait.
 PERMISSION_ARMED = 1.5
+# The window's header bar, which holds its menu, is this many pixels high (GTK's own theme, at
+# scale 1) and stands above the page inside the window where the desktop draws the title bar,
+# as here (no desktop is named). test_header_bar measures it.
+HEADER_BAR = 47
 OPENER_SCHEMES = ("http", "https", "mailto", "tel")
 # Seconds. Generous: a first WebKit start on a loaded machine can be slow.
 START_TIMEOUT = 60
@@ -448,6 +453,11 @@ class Desktop:
     def click(self, wid, x, y):
         desktop.click(self.display, wid, x, y)
 
+    def click_page(self, wid, x, y, scale=1):
+        """A click at (x, y) below the window's header bar: the page's own CSS pixels while
+        nothing else stands above it (a window menu, the find bar); at scale GDK_SCALE."""
+        self.click(wid, x * scale, (y + HEADER_BAR) * scale)
+
     def screenshot(self, wid, path):
         return desktop.screenshot(self.display, wid, path)
 
@@ -474,6 +484,10 @@ class Desktop:
         """A real click of mouse button number button (8 back, 9 forward) at (x, y)."""
         desktop.press_button(self.display, wid, x, y, button)
 
+    def press_button_page(self, wid, x, y, button):
+        """press_button at (x, y) below the header bar, as click_page."""
+        self.press_button(wid, x, y + HEADER_BAR, button)
+
     def drag(self, start, end, until=None, timeout=30):
         """A real drag with the left button from start to end (screen pixels); with until, the
         pointer stays moving by a pixel over end until until() is true, then is released."""
@@ -499,6 +513,20 @@ class Desktop:
         self._stack.callback(service.stop)
         wait_until(lambda: self.notifications_path.exists(), 30,
                    what="the notification service")
+
+    def accessible_tree(self, app=APP_ID):
+        """The accessible tree of the application (the toolkit names it by its program name),
+        as a screen reader reads it: a list of {depth, role, name, x, y, width, height, keys}
+        in order (needs start_accessibility)."""
+        result = subprocess.run([str(A11Y_READER), "tree", app], env=self.accessibility_env(),
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                                timeout=60)
+        return [json.loads(line) for line in result.stdout.splitlines() if line]
+
+    def announcements(self):
+        """What the applications asked screen readers to say, in order."""
+        lines = self.announcements_path.read_text().splitlines()
+        return [json.loads(line)["text"] for line in lines if line]
 
     def start_secret_service(self):
         """Starts a stand-in for the desktop's keyring (org.freedesktop.secrets) on the
@@ -594,6 +622,12 @@ class Desktop:
                                   text=True, timeout=30)
             return str(self.homes["XDG_RUNTIME_DIR"]) in done.stdout
         wait_until(answering, 30, what="the accessibility bus")
+        # What applications ask screen readers to say, recorded (see announcements()).
+        self.announcements_path = self.root / "announcements.jsonl"
+        listener = desktop.Process([str(A11Y_READER), "listen", str(self.announcements_path)],
+                                   env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self._stack.callback(listener.stop)
+        wait_until(self.announcements_path.exists, 30, what="the announcement listener")
         self.accessible = True
 
     def accessibility_env(self):
@@ -690,6 +724,14 @@ class Desktop:
         subprocess.run(["gdbus", "call", "--session", "--dest", APP_ID,
                         "--object-path", "/" + APP_ID.replace(".", "/"),
                         "--method", "org.gtk.Actions.Activate", action, "[]", "{}"],
+                       env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.bus),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+
+    def activate_application(self):
+        """Activates the application over the session bus, as starting it again does."""
+        subprocess.run(["gdbus", "call", "--session", "--dest", APP_ID,
+                        "--object-path", "/" + APP_ID.replace(".", "/"),
+                        "--method", "org.gtk.Application.Activate", "{}"],
                        env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.bus),
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
 

@@ -66,7 +66,7 @@ def start_with_unsaved_input(desk):
     app = desk.launch(PAGE)
     wid = app.window()
     desk.report("loaded")
-    desk.click(wid, 50, 20)
+    desk.click_page(wid, 50, 20)
     desk.type(wid, "2 tabs")
     desk.report("typed")
     return app, wid

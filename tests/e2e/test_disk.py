@@ -104,8 +104,9 @@ class DiskTest(unittest.TestCase):
                                            what=line)
                         if line != AGAIN:
                             harness.wait_until(lambda: desk.pixels(
-                                desk.screenshot(wid, desk.root / "disk.png"), 2, 2, 1, 1)
-                                == [[BAR_COLOUR]], 10, what="the bar at the top of the window")
+                                desk.screenshot(wid, desk.root / "disk.png"), 2, harness.HEADER_BAR + 2, 1, 1)
+                                == [[BAR_COLOUR]], 10,
+                                what="the bar at the top of the window, under its header bar")
                 self.assertEqual(app.close(), 0)
             finally:
                 unmount_all(data)

@@ -168,7 +168,7 @@ class DownloadConsentTest(unittest.TestCase):
 
             # One press: the first file is the user's; the other two wait for Allow.
             before = held()
-            desk.click(wid, *place)
+            desk.click_page(wid, *place)
             harness.wait_until(lambda: (folder / "several-1.txt").is_file(), 30,
                                what="the pressed download saved")
             try:

@@ -62,7 +62,7 @@ class DownloadFilesTest(unittest.TestCase):
             places = desk.report("layout")
 
             def download(key, name, body):
-                desk.click(wid, *places[key])
+                desk.click_page(wid, *places[key])
                 saved = folder / name
                 harness.wait_until(
                     lambda: saved.is_file() and not saved.is_symlink()

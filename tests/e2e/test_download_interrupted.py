@@ -45,7 +45,7 @@ class DownloadInterruptedTest(unittest.TestCase):
 
             app = desk.launch(PAGE)
             wid = app.window()
-            desk.click(wid, *desk.report("layout"))
+            desk.click_page(wid, *desk.report("layout"))
             harness.wait_until(partial_written, 30, what="the download writing")
             crashed = remnants()
             # Only the program itself dies, as in a crash; its engine processes follow it.

@@ -58,7 +58,7 @@ class DownloadLimitsTest(unittest.TestCase):
             def left():
                 return sorted(p.name for p in folder.iterdir()) if folder.exists() else []
 
-            desk.click(wid, *places["fast"])
+            desk.click_page(wid, *places["fast"])
             try:
                 harness.wait_until(
                     lambda: "the disk is nearly full" in app.stderr(), 40,
@@ -76,7 +76,7 @@ class DownloadLimitsTest(unittest.TestCase):
             app = desk.launch(PAGE)
             wid = app.window()
             places = desk.report("layout", index=1)
-            desk.click(wid, *places["slow"])
+            desk.click_page(wid, *places["slow"])
             harness.wait_until(lambda: "a download is saving" in app.stderr()
                                or (folder / "slow.bin").exists(), 20,
                                what="the slow download under way")

@@ -126,7 +126,7 @@ class DownloadsTest(unittest.TestCase):
             pings = 0
             for element, _, name, content in LINKS:
                 with self.subTest(download=element):
-                    desk.click(wid, *layout["places"][element])
+                    desk.click_page(wid, *layout["places"][element])
                     saved = folder / name
                     harness.wait_until(
                         lambda: saved.exists() and saved.read_bytes() == content
@@ -151,7 +151,7 @@ class DownloadsTest(unittest.TestCase):
             desk.screenshot(wid, SCREENSHOTS / "download-bar.png")
 
             # The bar's buttons act on the last file saved; a CSV is what the recorder opens.
-            desk.click(wid, *layout["places"]["inline-csv"])
+            desk.click_page(wid, *layout["places"]["inline-csv"])
             csv_copy = folder / "drug-check-export (2).csv"
             harness.wait_until(lambda: csv_copy.exists()
                                and app.stderr().count("a download was saved") == pings + 1,
@@ -165,7 +165,7 @@ class DownloadsTest(unittest.TestCase):
             self.assertEqual(local(opened[1]).rstrip("/"), str(folder))
 
             with self.subTest("a download that breaks off"):
-                desk.click(wid, *layout["places"]["broken"])
+                desk.click_page(wid, *layout["places"]["broken"])
                 harness.wait_until(lambda: "a download failed; nothing was saved" in app.stderr(),
                                    30, what="the message for the broken download")
                 harness.wait_until(lambda: not any("broken" in p.name for p in folder.iterdir()),

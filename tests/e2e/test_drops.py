@@ -70,7 +70,7 @@ class DropTest(unittest.TestCase):
         try:
             harness.wait_until(lambda: "ready" in out.read_text(), 30, what="the drag source")
             start = (place[0] + SOURCE_SIZE // 2, place[1] + SOURCE_SIZE // 2)
-            end = (where["x"] + to[0], where["y"] + to[1])
+            end = (where["x"] + to[0], where["y"] + harness.HEADER_BAR + to[1])
             desk.drag(start, end, until=lambda: any(
                 seen["target"] == target for seen in desk.reports("enter")[entered_before:]))
             harness.wait_until(lambda: "ended" in out.read_text(), 30, what="the drag's end")

@@ -1,5 +1,6 @@
 """Small and scaled screens: the window's first size is the configured 1280x860 made smaller
-to fit the screen's work area (at any scale factor, never below 480x480), centred."""
+to fit the screen's work area (at any scale factor, never below 480x480), centred; the page
+fills it below the header bar."""
 
 import unittest
 
@@ -35,7 +36,8 @@ class FitTest(unittest.TestCase):
                 geometry = desk.geometry(wid)
                 self.assertEqual(desk.screen_size(), screen)
                 self.assertEqual((geometry["width"], geometry["height"]), window)
-                self.assertEqual((facts["width"], facts["height"]), page)
+                # The page fills the window below its header bar.
+                self.assertEqual((facts["width"], facts["height"] + harness.HEADER_BAR), page)
                 self.assertEqual(facts["ratio"], int(scale or 1))
                 # Centred; a window held at its minimum on a smaller screen keeps its top
                 # edge on the screen.

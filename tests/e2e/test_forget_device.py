@@ -119,7 +119,7 @@ class ForgetDeviceTest(unittest.TestCase):
             wid = app.window()
             fresh = desk.report("fresh")
             self.assertEqual((fresh["cookie"], fresh["diary"], fresh["databases"]), ("", None, []))
-            desk.click(wid, 150, 40)
+            desk.click_page(wid, 150, 40)
             dialog = desk.wait_window(PERMISSION)
             time.sleep(harness.PERMISSION_ARMED)  # its buttons wait a moment
             desk.keys(dialog, "alt+a")
@@ -177,7 +177,7 @@ class ForgetDeviceTest(unittest.TestCase):
                                  ("date,sample,found\n2026-12-01,pill,MDMA\n",
                                   kept_stat.st_mtime_ns))
             with self.subTest("permissions are asked again"):
-                desk.click(wid, 150, 40)
+                desk.click_page(wid, 150, 40)
                 dialog = desk.wait_window(PERMISSION)
                 time.sleep(harness.PERMISSION_ARMED)  # its buttons wait a moment
                 desk.keys(dialog, "alt+d")

@@ -60,7 +60,7 @@ class FormFailureTest(unittest.TestCase):
             app = desk.launch(FORM)
             wid = app.window()
             first = desk.report("form-shown")
-            desk.click(wid, 200, 60)
+            desk.click_page(wid, 200, 60)
             desk.type(wid, NOTE)
             asks = 1
             desk.signal("ask", asks)
@@ -68,7 +68,7 @@ class FormFailureTest(unittest.TestCase):
                                20, what="the typed note in the form")
 
             desk.stop_standin()
-            desk.click(wid, 120, 140)
+            desk.click_page(wid, 120, 140)
             line = harness.wait_until(lambda: lines(app, "showing the failure page"), 40,
                                       what="the failure page for the form")[0]
             with self.subTest("the failure page says the form was not sent"):
@@ -93,7 +93,7 @@ class FormFailureTest(unittest.TestCase):
                 self.assertNotIn("GET " + SENT, log)
 
             with self.subTest("sending again is the user's act, and it arrives once"):
-                desk.click(wid, 120, 140)
+                desk.click_page(wid, 120, 140)
                 desk.report("sent-shown", timeout=30)
                 posts = desk.reports("POST " + SENT)
                 self.assertEqual([p["fields"] for p in posts], [{"note": NOTE}])

@@ -163,10 +163,10 @@ class Page:
     def click(self, wid, link, repeat=1):
         x, y = self.layout["places"][link]
         if repeat == 1:
-            self.desk.click(wid, x, y)
+            self.desk.click_page(wid, x, y)
             return
         harness.desktop.x_tool(self.desk.display, "xdotool", "mousemove", "--window", str(wid),
-                               str(x), str(y), "click", "--repeat", str(repeat), "--delay",
+                               str(x), str(y + harness.HEADER_BAR), "click", "--repeat", str(repeat), "--delay",
                                "40", "1")
 
 
@@ -220,7 +220,7 @@ class HostileLaunchesTest(unittest.TestCase):
             time.sleep(QUIET)
             self.assertEqual(desk.opened(), [], "the frame's loads launched nothing")
             self.assertEqual(desk.reports("inner"), [], "the frame's page never loaded")
-            desk.click(wid, 20, 20)
+            desk.click_page(wid, 20, 20)
             self.assertEqual(wait_for_opened(desk, 1), [REAL])
             time.sleep(1)
             self.assertEqual(desk.opened(), [REAL])

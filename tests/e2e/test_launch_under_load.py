@@ -55,7 +55,7 @@ class LaunchUnderLoadTest(unittest.TestCase):
             place = desk.report("layout")
             desk.signal("flood")
             self.assertEqual(desk.report("queued"), CALLS)
-            desk.click(wid, *place)
+            desk.click_page(wid, *place)
             clicked = time.monotonic()
             with self.subTest("the click reaches the desktop"):
                 self.assertEqual(wait_for_opened(desk, 1, timeout=LAUNCH_BOUND), [TARGET])

@@ -109,7 +109,7 @@ class Driver:
         self.test.assertEqual(done["href"], self.desk.url(PAGE), "still at the same address")
 
     def click(self, wid, element):
-        self.desk.click(wid, *self.layout["places"][element])
+        self.desk.click_page(wid, *self.layout["places"][element])
 
 
 def top_level_windows(desk):

@@ -123,7 +123,7 @@ class LockDialogsTest(test_lock.LockChecks, unittest.TestCase):
     def press_then_lock(self, desk, app, wid, count, signal, value=True):
         """A press on the page, the lock at once (the press lets the page ask for a few seconds
         only), then the page's word to ask behind the cover."""
-        desk.click(wid, 300, 300)
+        desk.click_page(wid, 300, 300)
         desk.activate("lock")
         harness.wait_until(lambda: app.stderr().count(test_lock.LOCKED) == count, 10,
                            what="the lock")

@@ -36,7 +36,7 @@ class NavigationKeysTest(unittest.TestCase):
             wid = app.window()
             first = desk.report("shown")
             self.assertEqual(first["path"], FIRST)
-            desk.click(wid, *first["next"])
+            desk.click_page(wid, *first["next"])
             steps = [
                 ("a link", None, SECOND),
                 ("Alt+Left", ("key", "alt+Left"), FIRST),
@@ -51,14 +51,14 @@ class NavigationKeysTest(unittest.TestCase):
                     if action and action[0] == "key":
                         desk.key(wid, action[1])
                     elif action:
-                        desk.press_button(wid, 400, 400, action[1])
+                        desk.press_button_page(wid, 400, 400, action[1])
                     shown = desk.report("shown", index=index, timeout=30)
                     self.assertEqual(shown["path"], path)
             with self.subTest("the right-click menu of a link, for the eye"):
                 # Its entries are not readable from outside; the screenshot shows a link's menu
                 # without "Open Link in New Window".
                 last = desk.report("shown", index=len(steps), timeout=5)
-                desk.press_button(wid, last["next"][0], last["next"][1], 3)
+                desk.press_button_page(wid, last["next"][0], last["next"][1], 3)
                 time.sleep(1.5)
                 SCREENSHOTS.mkdir(parents=True, exist_ok=True)
                 harness.desktop.x_tool(desk.display, "import", "-window", "root",

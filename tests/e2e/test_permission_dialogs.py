@@ -80,7 +80,7 @@ class PermissionDialogsTest(unittest.TestCase):
             harness.wait_until(lambda: not desk.windows_named(DIALOG), 10,
                                what="the dialog to go")
 
-            desk.click(wid, 100, 25)
+            desk.click_page(wid, 100, 25)
             desk.wait_window(DIALOG)
             self.assertEqual(app.close(), 0, "the close button works over an open dialog")
 
@@ -93,7 +93,7 @@ class PermissionDialogsTest(unittest.TestCase):
             wid = app.window()
             self.assertEqual(desk.report("ready"), "default")
             window = desk.geometry(wid)
-            desk.click(wid, 5, 5)
+            desk.click_page(wid, 5, 5)
             box = desk.geometry(desk.wait_window(DIALOG))
             allow = (box["x"] + box["width"] - 30 - window["x"],
                      box["y"] + box["height"] - 22 - window["y"])

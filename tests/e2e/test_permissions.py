@@ -108,11 +108,11 @@ class PermissionsTest(unittest.TestCase):
                              {"query": "prompt", "permission": "default"})
             with self.subTest("a foreign frame is denied without a question"):
                 desk.report("frame-ready")
-                desk.click(wid, 150, 110)
+                desk.click_page(wid, 150, 110)
                 self.assertEqual(desk.report("frame"), {"result": "denied"})
                 self.assertEqual(desk.windows_named(DIALOG), [])
 
-            desk.click(wid, 150, 25)
+            desk.click_page(wid, 150, 25)
             dialog = desk.wait_window(DIALOG)
             time.sleep(harness.PERMISSION_ARMED)
             desk.keys(dialog, "alt+a")  # "Allow"
@@ -157,10 +157,10 @@ class PermissionsTest(unittest.TestCase):
             # itself is refused without a question.
             self.assertIn(again.pop("location_query"), ("denied", "prompt"))
             self.assertEqual(again, {"permission": "granted", "query": "granted", "location": 1})
-            desk.click(wid, 150, 25)
+            desk.click_page(wid, 150, 25)
             self.assertEqual(desk.report("asked", index=1), "granted")
             desk.report("frame-ready", index=1)
-            desk.click(wid, 150, 110)
+            desk.click_page(wid, 150, 110)
             self.assertEqual(desk.report("frame", index=1), {"result": "denied"},
                              "granted to the hosted origin, still denied to a foreign frame")
             self.assertEqual(desk.windows_named(DIALOG), [], "nothing was asked again")

@@ -107,7 +107,7 @@ class PrivacyTest(unittest.TestCase):
             wid = app.window()
             desk.report("loaded")
 
-            desk.click(wid, 50, 50)
+            desk.click_page(wid, 50, 50)
             chooser = desk.wait_window("Select File")
 
             # The location field, the file's path, Enter; repeated while the chooser is still
@@ -124,7 +124,7 @@ class PrivacyTest(unittest.TestCase):
             self.assertEqual(harness.wait_until(choose, 90, interval=5, what="the upload"),
                              [upload.name])
 
-            desk.click(wid, 150, 200)
+            desk.click_page(wid, 150, 200)
             dialog = desk.wait_window("Print")
             printed = home / "output.pdf"
             # The one printer there is, "Print to File" (the first row), then Print (the

@@ -75,7 +75,7 @@ class QuietNotificationsTest(unittest.TestCase):
         app = desk.launch(PAGE)
         wid = app.window()
         desk.report("loaded")
-        desk.click(wid, 150, 40)
+        desk.click_page(wid, 150, 40)
         dialog = desk.wait_window(PERMISSION)
         time.sleep(harness.PERMISSION_ARMED)  # its buttons wait a moment
         desk.keys(dialog, "alt+a")

@@ -45,7 +45,7 @@ def red_pixels(desk, wid, layout, name):
     """How many strongly red pixels the textarea's first line shows, from a screenshot."""
     path = desk.screenshot(wid, desk.root / name)
     crop = "%dx%d+%d+%d" % (int(layout["width"]) - 20, int(layout["line"]) + 14,
-                            int(layout["left"]), int(layout["top"]))
+                            int(layout["left"]), int(layout["top"]) + harness.HEADER_BAR)
     out = subprocess.run(["convert", str(path), "-crop", crop, "+repage", "txt:-"],
                          stdout=subprocess.PIPE, text=True, check=True).stdout
     count = 0
@@ -65,7 +65,7 @@ class SpellingTest(unittest.TestCase):
             app = desk.launch(PAGE, env=env)
             wid = app.window()
             layout = desk.report("layout")
-            desk.click(wid, layout["left"] + 300, layout["top"] + 10)
+            desk.click_page(wid, layout["left"] + 300, layout["top"] + 10)
             desk.type(wid, "Haus house ")
             with self.subTest("words of both languages carry no marker"):
                 self.assertEqual(red_pixels(desk, wid, layout, "clean.png"), 0)
@@ -77,7 +77,7 @@ class SpellingTest(unittest.TestCase):
             # Right-click on the word, then the menu's first entry: the engine's best guess.
             x = layout["left"] + (WRONG_AT + 2.5) * layout["advance"]
             y = layout["top"] + layout["line"] / 2
-            desk.press_button(wid, x, y, 3)
+            desk.press_button_page(wid, x, y, 3)
             time.sleep(1)  # the menu maps and takes the keyboard
             x_tool(desk.display, "xdotool", "key", "Down", "Return")
             desk.signal("read")

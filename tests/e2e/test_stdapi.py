@@ -171,10 +171,10 @@ class StdApiTest(unittest.TestCase):
 
             with self.subTest("pop-up menu"):
                 desk.report("popupButton")
-                desk.click(wid, BUTTON_AT[0] + 100, BUTTON_AT[1] + 20)
+                desk.click_page(wid, BUTTON_AT[0] + 100, BUTTON_AT[1] + 20)
                 self.assertEqual(desk.report("popup"), {"resolved": None})
                 time.sleep(1.0)  # the menu maps and takes the pointer
-                desk.click(wid, MENU_AT[0] + 40, MENU_AT[1] + 10)
+                desk.click_page(wid, MENU_AT[0] + 40, MENU_AT[1] + 10)
                 activated = desk.report("activated")
                 self.assertEqual(len(activated), 1)
                 self.assertEqual(activated[0]["event"], "menu.activated")

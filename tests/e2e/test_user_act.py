@@ -78,7 +78,7 @@ class UserActTest(unittest.TestCase):
             # The user's click starts a load of a hosted page while the server is away: it
             # fails and the failure page takes over, trying again by itself.
             desk.stop_standin()
-            desk.click(wid, *places["gone"])
+            desk.click_page(wid, *places["gone"])
             harness.wait_until(lambda: failure_count(app) >= 1, 30,
                                what="the failure page for the clicked address")
             # Back, the server now sends that address elsewhere: what redirects there is the
@@ -122,7 +122,7 @@ class UserActTest(unittest.TestCase):
 
             with self.subTest("a mail link keeps only the fields of a message"):
                 before = len(desk.opened())
-                desk.click(wid, *places["mail"])
+                desk.click_page(wid, *places["mail"])
                 self.assertEqual(launched_since(before, 1), [MAIL_HANDED_ON])
                 time.sleep(1)
                 self.assertEqual(desk.opened()[before:], [MAIL_HANDED_ON], "one launch")

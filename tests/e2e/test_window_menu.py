@@ -76,8 +76,8 @@ class WindowMenuTest(unittest.TestCase):
                 for point in clicks:
                     # A quick click only opens the bar for the keyboard and pointer, as GTK
                     # does with any menu bar; the second one activates the item.
-                    desk.click(wid, *point)
-                    desk.click(wid, *point)
+                    desk.click_page(wid, *point)
+                    desk.click_page(wid, *point)
 
             def activated():
                 heard.append(desk.report("activated", index=len(heard)))

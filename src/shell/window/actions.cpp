@@ -72,6 +72,9 @@ struct WindowActions {
         with(w.m_quick_hide, [](QuickHide& hide) { hide.hide(); });
     }
     static void about(ShellWindow& w) { w.show_about(); }
+    static void shortcuts(ShellWindow& w) {
+        with(w.m_shortcuts, [](ShortcutsWindow& shortcuts) { shortcuts.show(); });
+    }
 };
 
 namespace {
@@ -80,7 +83,7 @@ using enum ActionScope;
 using enum MenuPlace;
 using enum WhileLocked;
 
-// In the order the menu shows them within each of its places.
+// In the order the menu and the shortcuts window show them within each of their places.
 constexpr ActionRow rows[] = {
     // Plus is Shift+equal on most layouts: both, as browsers take both.
     {"zoom-out",
@@ -90,7 +93,10 @@ constexpr ActionRow rows[] = {
      zoom,
      "zoom-out-symbolic",
      disabled,
-     WindowActions::zoom_out},
+     WindowActions::zoom_out,
+     ShortcutPlace::page,
+     N_("Zoom Out"),
+     nullptr},
     {"zoom-reset",
      window,
      {"<Control>0", "<Control>KP_0"},
@@ -98,7 +104,10 @@ constexpr ActionRow rows[] = {
      zoom,
      nullptr,
      disabled,
-     WindowActions::zoom_reset},
+     WindowActions::zoom_reset,
+     ShortcutPlace::page,
+     N_("Back to 100 %"),
+     nullptr},
     {"zoom-in",
      window,
      {"<Control>plus", "<Control>equal", "<Control>KP_Add"},
@@ -106,9 +115,32 @@ constexpr ActionRow rows[] = {
      zoom,
      "zoom-in-symbolic",
      disabled,
-     WindowActions::zoom_in},
-    {"print", window, {"<Control>p"}, N_("Print…"), page, nullptr, disabled, WindowActions::print},
-    {"find", window, {"<Control>f"}, N_("Find…"), page, nullptr, disabled, WindowActions::find},
+     WindowActions::zoom_in,
+     ShortcutPlace::page,
+     N_("Zoom In"),
+     nullptr},
+    {"print",
+     window,
+     {"<Control>p"},
+     N_("Print…"),
+     page,
+     nullptr,
+     disabled,
+     WindowActions::print,
+     ShortcutPlace::page,
+     N_("Print"),
+     nullptr},
+    {"find",
+     window,
+     {"<Control>f"},
+     N_("Find…"),
+     page,
+     nullptr,
+     disabled,
+     WindowActions::find,
+     ShortcutPlace::page,
+     N_("Find in page"),
+     nullptr},
     {"reload",
      window,
      {"F5", "<Control>r"},
@@ -116,7 +148,10 @@ constexpr ActionRow rows[] = {
      page,
      nullptr,
      disabled,
-     WindowActions::reload},
+     WindowActions::reload,
+     ShortcutPlace::page,
+     N_("Reload"),
+     nullptr},
     {"go-back",
      window,
      {"<Alt>Left", "Back"},
@@ -124,7 +159,10 @@ constexpr ActionRow rows[] = {
      none,
      nullptr,
      disabled,
-     WindowActions::go_back},
+     WindowActions::go_back,
+     ShortcutPlace::page,
+     N_("Back"),
+     nullptr},
     {"go-forward",
      window,
      {"<Alt>Right", "Forward"},
@@ -132,8 +170,21 @@ constexpr ActionRow rows[] = {
      none,
      nullptr,
      disabled,
-     WindowActions::go_forward},
-    {"fullscreen", window, {"F11"}, nullptr, none, nullptr, disabled, WindowActions::full_screen},
+     WindowActions::go_forward,
+     ShortcutPlace::page,
+     N_("Forward"),
+     nullptr},
+    {"fullscreen",
+     window,
+     {"F11"},
+     nullptr,
+     none,
+     nullptr,
+     disabled,
+     WindowActions::full_screen,
+     ShortcutPlace::window,
+     N_("Full screen, and back"),
+     nullptr},
     {"primary-menu",
      window,
      {"F10"},
@@ -141,7 +192,22 @@ constexpr ActionRow rows[] = {
      none,
      nullptr,
      disabled,
-     WindowActions::primary_menu},
+     WindowActions::primary_menu,
+     ShortcutPlace::window,
+     N_("Main Menu"),
+     nullptr},
+    // F1 as well: there is no other help to open.
+    {"show-shortcuts",
+     window,
+     {"<Control>question", "<Control>F1", "F1"},
+     N_("Keyboard Shortcuts"),
+     about,
+     nullptr,
+     disabled,
+     WindowActions::shortcuts,
+     ShortcutPlace::window,
+     N_("Keyboard Shortcuts"),
+     nullptr},
     // Locking a locked window does nothing, and hiding it is always allowed: a person who
     // must not be seen with the program hides it whatever it shows.
     {"lock",
@@ -151,7 +217,22 @@ constexpr ActionRow rows[] = {
      device,
      nullptr,
      works,
-     WindowActions::lock},
+     WindowActions::lock,
+     ShortcutPlace::safety,
+     N_("Lock"),
+     nullptr},
+    // Escape twice is the quick hide's own watch on the window's keys.
+    {"hide",
+     application,
+     {"<Control><Shift>h"},
+     N_("Hide Window"),
+     device,
+     nullptr,
+     works,
+     WindowActions::hide,
+     ShortcutPlace::safety,
+     N_("Hide the window at once"),
+     "Escape+Escape"},
     {"preferences",
      window,
      {},
@@ -159,7 +240,10 @@ constexpr ActionRow rows[] = {
      device,
      nullptr,
      disabled,
-     WindowActions::preferences},
+     WindowActions::preferences,
+     ShortcutPlace::none,
+     nullptr,
+     nullptr},
     {"forget",
      application,
      {},
@@ -167,7 +251,10 @@ constexpr ActionRow rows[] = {
      device,
      nullptr,
      disabled,
-     WindowActions::forget},
+     WindowActions::forget,
+     ShortcutPlace::none,
+     nullptr,
+     nullptr},
     {"about",
      application,
      {},
@@ -175,17 +262,32 @@ constexpr ActionRow rows[] = {
      about,
      nullptr,
      disabled,
-     WindowActions::about},
-    {"hide",
-     application,
-     {"<Control><Shift>h"},
+     WindowActions::about,
+     ShortcutPlace::none,
+     nullptr,
+     nullptr},
+    {"close",
+     window,
+     {"<Control>w"},
      nullptr,
      none,
      nullptr,
-     works,
-     WindowActions::hide},
-    {"close", window, {"<Control>w"}, nullptr, none, nullptr, disabled, WindowActions::close},
-    {"quit", application, {"<Control>q"}, nullptr, none, nullptr, disabled, WindowActions::close},
+     disabled,
+     WindowActions::close,
+     ShortcutPlace::window,
+     N_("Close"),
+     nullptr},
+    {"quit",
+     application,
+     {"<Control>q"},
+     nullptr,
+     none,
+     nullptr,
+     disabled,
+     WindowActions::close,
+     ShortcutPlace::window,
+     N_("Quit"),
+     nullptr},
 };
 
 struct Bound {
@@ -237,7 +339,8 @@ std::string key_label(std::string_view accelerator) {
         {"minus", "Minus"},
         {"KP_Add", "Keypad Plus"},
         {"KP_Subtract", "Keypad Minus"},
-        {"KP_0", "Keypad 0"}};
+        {"KP_0", "Keypad 0"},
+        {"question", "?"}};
     for (const auto& [key, text] : names) {
         if (accelerator == key) {
             return label + std::string(text);
@@ -248,6 +351,20 @@ std::string key_label(std::string_view accelerator) {
         key[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
     }
     return label + key;
+}
+
+std::string shortcut_keys(const ActionRow& row) {
+    std::string keys;
+    for (const char* key : row.keys) {
+        if (key == nullptr) {
+            break;
+        }
+        keys += (keys.empty() ? "" : " ") + std::string(key);
+    }
+    if (row.watched_keys != nullptr) {
+        keys += (keys.empty() ? "" : " ") + std::string(row.watched_keys);
+    }
+    return keys;
 }
 
 void ShellWindow::install_actions() {
@@ -284,6 +401,18 @@ void ShellWindow::set_actions_for_lock(bool locked) {
             g_simple_action_set_enabled(G_SIMPLE_ACTION(action), locked ? FALSE : TRUE);
         }
     }
+}
+
+std::vector<ShortcutEntry> ShellWindow::shortcut_entries() {
+    std::vector<ShortcutEntry> entries;
+    for (const ActionRow& row : rows) {
+        if (row.shortcut == ShortcutPlace::none) {
+            continue;
+        }
+        const auto group = static_cast<ShortcutGroup>(static_cast<int>(row.shortcut) - 1);
+        entries.push_back({group, _(row.shortcut_title), shortcut_keys(row)});
+    }
+    return entries;
 }
 
 std::vector<MenuEntry> ShellWindow::menu_entries() {

@@ -3,9 +3,9 @@
 // The window's actions, in one table: each with its name, whether it belongs to the
 // application (reachable over the session bus, as `gapplication action` runs it) or to the
 // window, its keys, its entry in the primary menu, whether it works while the window is
-// locked, and what it does. Nothing else registers an action or a key: the window installs
-// the table, the menu and the lock read it, and the README's list of keys is checked
-// against it.
+// locked, what it does, and how the shortcuts window shows it. Nothing else registers an
+// action or a key: the window installs the table, the menu, the shortcuts window and the lock
+// read it, and the README's list of keys is checked against it.
 #include <array>
 #include <span>
 #include <string>
@@ -19,6 +19,8 @@ enum class ActionScope { application, window };
 enum class WhileLocked { disabled, works };
 // Where in the primary menu an action stands; none keeps it out of the menu.
 enum class MenuPlace { none, zoom, page, device, about };
+// Where in the shortcuts window an action's keys stand; none keeps them out of it.
+enum class ShortcutPlace { none, page, window, safety };
 
 struct ActionRow {
     const char* name;  // as the action group knows it, without "app." or "win."
@@ -31,11 +33,19 @@ struct ActionRow {
     const char* menu_icon;
     WhileLocked while_locked;
     void (*handler)(ShellWindow& window);
+    ShortcutPlace shortcut;
+    // What the shortcuts window calls it (N_).
+    const char* shortcut_title;
+    // Presses a component watches for itself rather than through the toolkit's accelerators,
+    // as the shortcuts window writes them ("Escape+Escape" is Escape twice); or none.
+    const char* watched_keys;
 };
 
 [[nodiscard]] std::span<const ActionRow> window_actions();
 // "app.lock", "win.reload": the name a menu or an accelerator uses.
 [[nodiscard]] std::string detailed_name(const ActionRow& row);
+// The keys the shortcuts window shows for the row: its accelerators, then the presses watched.
+[[nodiscard]] std::string shortcut_keys(const ActionRow& row);
 // How a key is written for people, as "Ctrl+Shift+L" for "<Control><Shift>l".
 [[nodiscard]] std::string key_label(std::string_view accelerator);
 

@@ -12,10 +12,10 @@ void ShellWindow::make_forget_device() {
     OwnFiles files;
     if (m_data_dir) {
         files.data_dir = *m_data_dir;
-        files.state_files = {std::string(permissions_file_name), std::string(zoom_file_name),
-                             std::string(window_state_file_name),
-                             std::string(preferences_file_name),
-                             std::string(lock_record_file_name)};
+        files.state_files = {
+            std::string(permissions_file_name),  std::string(zoom_file_name),
+            std::string(window_state_file_name), std::string(preferences_file_name),
+            std::string(lock_record_file_name),  std::string(hidden_hint_file_name)};
         files.folders = {std::string(enchant_folder_name)};
         if (auto cache = app_cache_dir(m_app.context().config.identifier)) {
             files.cache_dir = *cache;

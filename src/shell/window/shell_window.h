@@ -16,8 +16,11 @@
 #include "shell/around_page/chrome/disk_bar.h"
 #include "shell/around_page/chrome/find_bar.h"
 #include "shell/around_page/chrome/full_screen.h"
+#include "shell/around_page/chrome/header_bar.h"
+#include "shell/around_page/chrome/hidden_hint.h"
 #include "shell/around_page/chrome/page_keys.h"
 #include "shell/around_page/chrome/primary_menu.h"
+#include "shell/around_page/chrome/shortcuts_window.h"
 #include "shell/around_page/chrome/spelling.h"
 #include "shell/around_page/chrome/window_memory.h"
 #include "shell/around_page/chrome/zoom.h"
@@ -142,6 +145,7 @@ class ShellWindow final : public Window {
     // the unlock.
     void set_actions_for_lock(bool locked);
     [[nodiscard]] static std::vector<MenuEntry> menu_entries();
+    [[nodiscard]] static std::vector<ShortcutEntry> shortcut_entries();
 
     ShellApplication& m_app;
     WindowEntry m_entry;
@@ -186,13 +190,16 @@ class ShellWindow final : public Window {
     std::unique_ptr<Permissions> m_permissions;
     std::unique_ptr<HttpAuth> m_http_auth;
     std::unique_ptr<Notifications> m_notifications;
+    std::unique_ptr<FullScreen> m_full_screen;
     std::unique_ptr<QuickHide> m_quick_hide;
+    std::unique_ptr<HiddenHint> m_hidden_hint;
     std::unique_ptr<Zoom> m_zoom;
     std::unique_ptr<PageKeys> m_page_keys;
     std::unique_ptr<FileDrop> m_file_drop;
     std::unique_ptr<Spelling> m_spelling;
-    std::unique_ptr<FullScreen> m_full_screen;
+    std::unique_ptr<HeaderBar> m_header_bar;
     std::unique_ptr<PrimaryMenu> m_menu;
+    std::unique_ptr<ShortcutsWindow> m_shortcuts;
     std::unique_ptr<OutOfReach> m_out_of_reach;
     std::unique_ptr<PreferencesStore> m_preferences;
     std::unique_ptr<KeptLock> m_kept_lock;

@@ -2,6 +2,7 @@
 
 #include "shell/core/guarded.h"
 #include "shell/platform/bench_switches.h"
+#include "shell/platform/title_bar_probe.h"
 #include "shell/platform/window_icons.h"
 #include "shell/stdapi/page_api.h"
 #include "shell/window/shell_window.h"
@@ -250,7 +251,7 @@ Result<void> ShellWindow::create() {
 
     webkit_web_view_load_uri(m_webview, m_entry.parsed_url->href().c_str());
     // The page has the keyboard from the start, as it had when it was the window's only
-    // widget: the menu button over its corner must not take what the user types.
+    // widget: the menu button in the header bar must not take what the user types.
     gtk_widget_grab_focus(GTK_WIDGET(m_webview));
     if (m_entry.visible) {
         gtk_widget_show_all(GTK_WIDGET(m_window));
@@ -304,18 +305,23 @@ void ShellWindow::make_components(GtkOverlay* overlay) {
                                      m_downloads->stop_all();
                                  }
                              }});
-    c.make(m_find_bar, m_vbox, m_webview);
+    c.make(m_find_bar, m_window, m_vbox, m_webview);
     c.make(m_permissions, m_app.gtk_app(), m_window, m_webview, m_web_context.get(), m_data_dir,
            home, m_lock_state);
     c.make(m_http_auth, m_window, m_webview, home, m_lock_state);
     if (!switched_off("notifications")) {
         c.make(m_notifications, m_app.gtk_app(), m_window, m_webview);
     }
+    // An Escape that closes the find bar or leaves the page's full screen is taken before the
+    // quick hide hears the window's keys: both are made before it.
+    c.make(m_full_screen, m_window, m_webview, overlay, input, home);
     c.make(m_quick_hide, m_window, m_webview, [this] {
         if (m_lock) {
             m_lock->lock("as the window hides");
         }
     });
+    // Tells once how to bring the window back after keys hid it.
+    c.make(m_hidden_hint, m_app.gtk_app(), m_window, state_path(hidden_hint_file_name));
     c.make(m_zoom, m_webview, state_path(zoom_file_name), url::origin_of(home).serialize());
     c.make(m_page_keys, m_window, m_webview);
     // Files dropped from outside: the page gets them, never their paths.
@@ -325,10 +331,14 @@ void ShellWindow::make_components(GtkOverlay* overlay) {
     if (!switched_off("spelling")) {
         c.make(m_spelling, m_webview, m_web_context.get());
     }
-    c.make(m_full_screen, m_window, m_webview, overlay, input, home);
+    // The menu button stands in the header bar, which covers nothing of the page.
+    GtkWidget* content = gtk_bin_get_child(GTK_BIN(m_window));
+    HeaderBar& header = c.make(m_header_bar, m_window, content,
+                               desktop_title_bar(gtk_widget_get_display(GTK_WIDGET(m_window))));
     if (!switched_off("menu")) {
-        c.make(m_menu, overlay, m_webview, menu_entries());
+        c.make(m_menu, header.bar(), m_webview, menu_entries());
     }
+    c.make(m_shortcuts, m_window, shortcut_entries());
     // What the cover cannot hide: the page's objects on the accessibility bus.
     c.make(m_out_of_reach, m_webview, m_content.get());
     if (!switched_off("lock")) {

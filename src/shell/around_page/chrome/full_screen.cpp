@@ -35,11 +35,19 @@ bool window_is_full(GtkWindow* window) {
     return g != nullptr && (gdk_window_get_state(g) & GDK_WINDOW_STATE_FULLSCREEN) != 0;
 }
 
+gboolean on_key(GtkWidget* /*window*/, GdkEventKey* event, gpointer self) noexcept {
+    bool taken = false;
+    guarded("full screen", [&] { taken = static_cast<FullScreen*>(self)->key_pressed(*event); });
+    return taken ? TRUE : FALSE;
+}
+
 }  // namespace
 
 FullScreen::FullScreen(GtkWindow* window, WebKitWebView* view, GtkOverlay* overlay,
                        UserInput& input, url::Url home)
-    : m_window(window), m_view(view), m_overlay(overlay), m_input(input), m_home(std::move(home)) {}
+    : m_window(window), m_view(view), m_overlay(overlay), m_input(input), m_home(std::move(home)) {
+    g_signal_connect(window, "key-press-event", G_CALLBACK(on_key), this);
+}
 
 void FullScreen::build_notice() {
     if (m_notice != nullptr) {
@@ -65,6 +73,7 @@ void FullScreen::build_notice() {
 }
 
 FullScreen::~FullScreen() {
+    g_signal_handlers_disconnect_by_data(m_window, this);
     g_clear_handle_id(&m_notice_source, g_source_remove);
 }
 
@@ -112,6 +121,15 @@ void FullScreen::toggle() {
         gtk_window_fullscreen(m_window);
         show_notice(_("Full screen — press F11 to leave"));
     }
+}
+
+bool FullScreen::key_pressed(const GdkEventKey& event) {
+    if (event.keyval != GDK_KEY_Escape || !m_page_full || !window_is_full(m_window)) {
+        return false;
+    }
+    // What the engine would do with it, and what F11 does.
+    toggle();
+    return true;
 }
 
 void FullScreen::leave_page() {

@@ -27,6 +27,10 @@ class FullScreen {
     void on_left();
     // F11: leaves the page's full screen if it has one, otherwise toggles the window's.
     void toggle();
+    // A key reached the window; true when it was the Escape that left the page's full
+    // screen. Taken before the quick hide sees it (made before it), so that leaving full
+    // screen is all it did and no double Escape begins with it.
+    [[nodiscard]] bool key_pressed(const GdkEventKey& event);
     void hide_notice();
 
   private:

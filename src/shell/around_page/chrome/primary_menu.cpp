@@ -21,7 +21,8 @@ void on_zoom(GObject* view, GParamSpec* /*pspec*/, gpointer self) noexcept {
 GMenuItem* zoom_item(const char* label, const char* action, const char* icon) {
     GMenuItem* item = g_menu_item_new(label, action);
     if (icon != nullptr) {
-        // A row of buttons shows the icon; the label is what screen readers say.
+        // Where the menu is drawn as a popover, a row of buttons shows the icon; the label is
+        // what screen readers say.
         g_menu_item_set_attribute(item, "verb-icon", "s", icon);
     }
     return item;
@@ -38,7 +39,7 @@ std::string zoom_text(double level) {
     return i18n::fill(_("%s%%"), {std::to_string(static_cast<long>(std::lround(level * 100)))});
 }
 
-PrimaryMenu::PrimaryMenu(GtkOverlay* overlay, WebKitWebView* view,
+PrimaryMenu::PrimaryMenu(GtkHeaderBar* bar, WebKitWebView* view,
                          const std::vector<MenuEntry>& entries)
     : m_view(view),
       m_menu(GObjectPtr<GMenu>::adopt(g_menu_new())),
@@ -57,7 +58,8 @@ PrimaryMenu::PrimaryMenu(GtkOverlay* overlay, WebKitWebView* view,
                                               entry.action.c_str(), entry.icon);
         g_menu_append_item(section, item);
     }
-    // Zoom out, the level (which resets it) and zoom in, side by side.
+    // Zoom out, the level (which resets it) and zoom in: side by side in a popover, one under
+    // the other, each with its key, in the menu the button opens.
     g_autoptr(GMenuItem) zoom_section =
         g_menu_item_new_section(nullptr, G_MENU_MODEL(m_zoom.get()));
     g_menu_item_set_attribute(zoom_section, "display-hint", "s", "horizontal-buttons");
@@ -66,23 +68,18 @@ PrimaryMenu::PrimaryMenu(GtkOverlay* overlay, WebKitWebView* view,
         g_menu_append_section(m_menu.get(), nullptr, G_MENU_MODEL(sections[i].get()));
     }
 
-    // A small round button in the page's top right corner, the window's own title bar left
-    // as it is: a header bar would draw the window's frame itself.
+    // A menu rather than a popover: a menu shows each entry's keys beside it, which is
+    // where people learn them.
     m_button = gtk_menu_button_new();
     gtk_menu_button_set_menu_model(GTK_MENU_BUTTON(m_button), G_MENU_MODEL(m_menu.get()));
-    gtk_menu_button_set_use_popover(GTK_MENU_BUTTON(m_button), TRUE);
+    gtk_menu_button_set_use_popover(GTK_MENU_BUTTON(m_button), FALSE);
     gtk_button_set_image(GTK_BUTTON(m_button),
                          gtk_image_new_from_icon_name("open-menu-symbolic", GTK_ICON_SIZE_MENU));
     gtk_widget_set_tooltip_text(m_button, _("Main Menu (F10)"));
+    atk_object_set_name(gtk_widget_get_accessible(m_button), _("Main Menu"));
+    // A click on it leaves the keyboard with the page.
     gtk_widget_set_focus_on_click(m_button, FALSE);
-    gtk_widget_set_halign(m_button, GTK_ALIGN_END);
-    gtk_widget_set_valign(m_button, GTK_ALIGN_START);
-    gtk_widget_set_margin_top(m_button, 6);
-    gtk_widget_set_margin_end(m_button, 6);
-    GtkStyleContext* style = gtk_widget_get_style_context(m_button);
-    gtk_style_context_add_class(style, "osd");
-    gtk_style_context_add_class(style, "circular");
-    gtk_overlay_add_overlay(overlay, m_button);
+    gtk_header_bar_pack_end(bar, m_button);
     gtk_widget_show_all(m_button);
 
     g_signal_connect(view, "notify::zoom-level", G_CALLBACK(on_zoom), this);
@@ -93,11 +90,20 @@ PrimaryMenu::~PrimaryMenu() {
 }
 
 void PrimaryMenu::open() {
-    if (gtk_widget_get_visible(m_button) == FALSE) {
-        gtk_widget_show(m_button);
-    }
     GtkToggleButton* toggle = GTK_TOGGLE_BUTTON(m_button);
-    gtk_toggle_button_set_active(toggle, gtk_toggle_button_get_active(toggle) == FALSE);
+    if (gtk_widget_get_mapped(m_button) != FALSE) {
+        gtk_toggle_button_set_active(toggle, gtk_toggle_button_get_active(toggle) == FALSE);
+        return;
+    }
+    // Full screen the header bar is gone: the menu opens at the page's top right corner, where
+    // the button would be, with its first entry chosen for the keyboard.
+    GtkMenu* menu = gtk_menu_button_get_popup(GTK_MENU_BUTTON(m_button));
+    if (menu == nullptr) {
+        return;
+    }
+    gtk_menu_popup_at_widget(menu, GTK_WIDGET(m_view), GDK_GRAVITY_NORTH_EAST,
+                             GDK_GRAVITY_NORTH_EAST, nullptr);
+    gtk_menu_shell_select_first(GTK_MENU_SHELL(menu), FALSE);
 }
 
 void PrimaryMenu::show_zoom(double level) {

@@ -1,8 +1,9 @@
 #pragma once
 
-// The window's primary menu, in the GNOME way: a menu button in the corner of the page and
-// F10 open one menu of zoom, print, find, reload and About. Its entries name window and
-// application actions; one whose action does not exist shows insensitive.
+// The window's primary menu, in the GNOME way: a menu button at the end of the header bar and
+// F10 open one menu of zoom, print, find, reload, the lock, the shortcuts and About, each
+// entry with its key beside it. Its entries name window and application actions; one whose
+// action does not exist shows insensitive.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -30,9 +31,9 @@ struct MenuEntry {
 
 class PrimaryMenu {
   public:
-    // The button over the page's top right, with entries in their sections in the order
-    // given; F10 is the window's action that opens it.
-    PrimaryMenu(GtkOverlay* overlay, WebKitWebView* view, const std::vector<MenuEntry>& entries);
+    // The button at the end of bar, with entries in their sections in the order given; F10
+    // is the window's action that opens it.
+    PrimaryMenu(GtkHeaderBar* bar, WebKitWebView* view, const std::vector<MenuEntry>& entries);
     ~PrimaryMenu();
     PrimaryMenu(const PrimaryMenu&) = delete;
     PrimaryMenu& operator=(const PrimaryMenu&) = delete;

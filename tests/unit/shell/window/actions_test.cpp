@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <set>
@@ -97,6 +98,27 @@ TEST(Actions, EachActionAndKeyIsThereOnce) {
     }
 }
 
+// The shortcuts window is made from the table: every key of it is there, the ones that keep
+// the user safe (lock, hide) in a group of their own, with the double Escape the quick hide
+// watches for itself.
+TEST(Actions, TheShortcutsWindowShowsEveryKey) {
+    for (const ActionRow& row : window_actions()) {
+        const bool has_keys = row.keys[0] != nullptr;
+        EXPECT_EQ(row.shortcut != ShortcutPlace::none, has_keys) << row.name;
+        if (has_keys) {
+            EXPECT_NE(row.shortcut_title, nullptr) << row.name;
+        }
+        const std::string name = row.name;
+        if (name == "lock" || name == "hide") {
+            EXPECT_EQ(row.shortcut, ShortcutPlace::safety) << name;
+        }
+    }
+    const auto hide = std::ranges::find_if(
+        window_actions(), [](const ActionRow& row) { return std::string(row.name) == "hide"; });
+    ASSERT_NE(hide, window_actions().end());
+    EXPECT_EQ(shortcut_keys(*hide), "<Control><Shift>h Escape+Escape");
+}
+
 TEST(Actions, KeysAreWrittenForPeople) {
     const std::pair<const char*, const char*> cases[] = {
         {"<Control><Shift>l", "Ctrl+Shift+L"},
@@ -106,6 +128,7 @@ TEST(Actions, KeysAreWrittenForPeople) {
         {"<Control>KP_0", "Ctrl+Keypad 0"},
         {"<Primary>q", "Ctrl+Q"},
         {"Back", "Back"},
+        {"<Control>question", "Ctrl+?"},
     };
     for (const auto& [accelerator, label] : cases) {
         EXPECT_EQ(key_label(accelerator), label) << accelerator;
