@@ -20,10 +20,8 @@ LONG_REALM = ("Harm reduction service staff area, ask the desk for an account " 
 
 INNER_PAGE = """<!doctype html><title>Signed in</title><body>Welcome</body>"""
 
-# The image comes from another origin (the same server on a second port), which challenges.
-PAGE_TEXT = """<!doctype html><html><head><script src="/standin.js"></script></head><body>
-<script>
-function frame(src) {
+# A frame of src, and what it shows once loaded: its title, or its text.
+FRAME = """function frame(src) {
   return new Promise(function (resolve) {
     const f = document.createElement("iframe");
     f.onload = function () {
@@ -34,7 +32,12 @@ function frame(src) {
     document.body.appendChild(f);
   });
 }
-(async function () {
+"""
+
+# The image comes from another origin (the same server on a second port), which challenges.
+PAGE_TEXT = """<!doctype html><html><head><script src="/standin.js"></script></head><body>
+<script>
+""" + FRAME + """(async function () {
   const image = await new Promise(function (resolve) {
     const img = new Image();
     img.onload = function () { resolve("loaded"); };

@@ -14,10 +14,13 @@ struct OwnFiles {
     std::vector<std::string> state_files;  // names in data_dir: each with its copies
     std::vector<std::string> folders;      // names in data_dir, removed whole
     std::string cache_dir;                 // emptied; the folder itself stays, private
+    // Names of files removed from every folder below data_dir: the web engine's salts, which
+    // it makes once for a folder and keeps, and which its own clearing leaves.
+    std::vector<std::string> salts;
 };
 
-// Removes the state files (and their ".new" and ".damaged" copies), the folders and what the
-// cache folder holds. Never follows a link: a link is removed, not what it points to.
+// Removes the state files (and their ".new" and ".damaged" copies), the folders, the salts and
+// what the cache folder holds. Never follows a link: a link is removed, not what it points to.
 // Everything that can be removed is, and the error names what could not. Blocks: for the
 // blocking pool.
 [[nodiscard]] Result<void> remove_own_files(const OwnFiles& files);

@@ -115,7 +115,9 @@ class ShellWindow final : public Window {
     // Everything the window made around its webview goes here: the components in the
     // reverse order they were made in, then the engine's objects.
     void release();
-    // The components, in the one order of the window (see Components).
+    // The page: its webview with what it runs, and the components around it, after the
+    // window's own (see Components), in the one order of make_components().
+    [[nodiscard]] Result<void> make_page();
     void make_components(GtkOverlay* overlay);
     [[nodiscard]] Result<void> configure_session();
     // Tells the engine's network process of the test build's own certificate, if any.
@@ -129,6 +131,10 @@ class ShellWindow final : public Window {
     void make_forget_device();
     void lock_changed(bool locked);
     void stop_for_forgetting();
+    // Everything of the page and its session goes: the components made after the window's
+    // own, the webview with its history, its content and its web context.
+    void release_page();
+    [[nodiscard]] WebKitWebsiteDataManager* start_fresh_session();
     void start_afresh();
     // The table of actions (actions.h), installed on the application and the window.
     void install_actions();
@@ -193,6 +199,9 @@ class ShellWindow final : public Window {
     std::unique_ptr<ForgetDevice> m_forget;
     std::unique_ptr<AboutDialog> m_about;  // made when first shown, released first
     Components m_components;
+    // How many of them are the window's own (made before the page's): the page's are released
+    // and made again when the page is replaced.
+    std::size_t m_window_components = 0;
     // The webview's address as last parsed: every bridge call checks the current address,
     // which changes far less often than pages call.
     mutable std::string m_url_text;

@@ -340,8 +340,4 @@ void LockScreen::show_dialogs() {
     m_hidden_dialogs.clear();
 }
 
-void LockScreen::on_forgetting() {
-    set_lock_after(m_preferences.get().lock_after);
-}
-
 }  // namespace korvalun::shell

@@ -26,8 +26,8 @@ class PreferencesStore final : public WindowHooks {
         return m_preferences.notification_text_hidden;
     }
     void set(const Preferences& preferences);
-    // Back to the defaults for this run, without writing: the file is being removed.
-    void on_forgetting() override { m_preferences = Preferences{}; }
+    // "Forget this device" keeps them: they protect the device (when it locks, what a
+    // notification shows), and say nothing of the person who used it.
 
   private:
     std::optional<std::string> m_file;
