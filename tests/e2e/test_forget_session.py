@@ -11,7 +11,7 @@ import time
 import unittest
 
 import harness
-from test_http_auth import FRAME
+from test_http_auth import FRAME, sign_in
 
 START = "/korvalun/e2e/session-start.html"
 RESULT = "/korvalun/e2e/session-result.html"
@@ -86,11 +86,7 @@ class ForgetSessionTest(unittest.TestCase):
             app = desk.launch(START)
             app.window()
             self.assertEqual(desk.report("start"), 1, "a first start's history")
-            dialog = desk.wait_window(DIALOG)
-            desk.type(dialog, "tester")
-            desk.keys(dialog, "Tab")
-            desk.type(dialog, "correct horse")
-            desk.keys(dialog, "Return")
+            sign_in(desk, desk.wait_window(DIALOG))
             self.assertEqual(desk.report("signed-in"), "Signed in")
             self.assertEqual(desk.report("sent"), 3)
             # Both requests are at the server, which answers them later.

@@ -55,6 +55,14 @@ PAGE_TEXT = """<!doctype html><html><head><script src="/standin.js"></script></h
 </script></body></html>"""
 
 
+def sign_in(desk, dialog):
+    """The stand-in's one account typed into the "Sign in" dialog with real keys, and sent."""
+    desk.type(dialog, "tester")
+    desk.keys(dialog, "Tab")
+    desk.type(dialog, "correct horse")
+    desk.keys(dialog, "Return")
+
+
 def free_port():
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
@@ -92,11 +100,7 @@ class HttpAuthTest(unittest.TestCase):
                 self.assertEqual(desk.report("long"), "sign in first")
 
                 desk.signal("sign-in")
-                dialog = desk.wait_window(DIALOG)
-                desk.type(dialog, "tester")
-                desk.keys(dialog, "Tab")
-                desk.type(dialog, "correct horse")
-                desk.keys(dialog, "Return")
+                sign_in(desk, desk.wait_window(DIALOG))
                 self.assertEqual(desk.report("signed-in"), "Signed in")
                 self.assertEqual(desk.reports("auth")[:1], ["tester"])
                 self.assertEqual(app.close(), 0)

@@ -108,6 +108,11 @@ Result<void> remove_own_files(const OwnFiles& files) {
                 for (const std::string& name : files.folders) {
                     ours = ours || entry == name;
                 }
+                if (files.whole_data_dir) {
+                    ours = std::none_of(
+                        files.kept.begin(), files.kept.end(),
+                        [&](const std::string& name) { return is_state_file_copy(entry, name); });
+                }
                 if (ours) {
                     remove_entry(data, files.data_dir, entry, problems);
                 }

@@ -17,6 +17,10 @@ struct OwnFiles {
     // Names of files removed from every folder below data_dir: the web engine's salts, which
     // it makes once for a folder and keeps, and which its own clearing leaves.
     std::vector<std::string> salts;
+    // Everything in data_dir goes, the engine's data too, but the state files named in
+    // `kept` (with their copies): for a folder no session uses any more.
+    bool whole_data_dir = false;
+    std::vector<std::string> kept{};
 };
 
 // Removes the state files (and their ".new" and ".damaged" copies), the folders, the salts and

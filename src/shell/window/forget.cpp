@@ -2,6 +2,8 @@
 // and the program's files go, and the fresh start afterwards, in a new web context and a new
 // webview: nothing of the old session (its history, the server's sign-in it holds in memory,
 // its requests still waiting for an answer) can reach the new one.
+#include <cstdlib>
+
 #include "shell/around_page/lock/forget_device.h"
 #include "shell/platform/dirs.h"
 #include "shell/platform/privacy.h"
@@ -16,6 +18,7 @@ namespace {
 // of the device ids it gives each origin. A fresh session makes new ones.
 constexpr const char* engine_salt_file_name = "salt";
 constexpr const char* device_id_salts_folder_name = "deviceidhashsalts";
+constexpr const char* test_forget_variable = "KORVALUN_TEST_FORGET_AFTER_SECONDS";
 
 }  // namespace
 
@@ -25,9 +28,12 @@ void ShellWindow::make_forget_device() {
         files.data_dir = *m_data_dir;
         // The preferences stay: they are the device's protections (when it locks), not a
         // trace of the person who used it.
+        // The cookie file too: a session that keeps nothing on disk has no cookie store of
+        // the folder to clear it with, and any other makes it again, empty.
         files.state_files = {std::string(permissions_file_name), std::string(zoom_file_name),
-                             std::string(window_state_file_name)};
+                             std::string(window_state_file_name), std::string(cookie_file_name)};
         files.folders = {std::string(enchant_folder_name), device_id_salts_folder_name};
+        files.kept = {std::string(preferences_file_name)};
         files.salts = {engine_salt_file_name};
         if (auto cache = app_cache_dir(m_app.context().config.identifier)) {
             files.cache_dir = *cache;
@@ -36,11 +42,15 @@ void ShellWindow::make_forget_device() {
     m_components.make(
         m_forget, m_window, m_lock_state, std::move(files),
         ForgetDevice::Steps{
-            [this] { stop_for_forgetting(); }, [this] { return start_fresh_session(); },
+            [this] { return stop_for_forgetting(); }, [this] { return start_fresh_session(); },
             [this](const std::optional<std::string>& /*problem*/) { start_afresh(); }});
 }
 
-void ShellWindow::stop_for_forgetting() {
+bool ShellWindow::stop_for_forgetting() {
+    // Whether the next session keeps nothing on disk: then its data manager, in memory, has
+    // nothing of the folder to clear, and the folder is emptied but for the preferences.
+    const bool next_keeps_nothing = m_app.context().config.public_computer ||
+                                    (m_preferences && m_preferences->get().public_computer);
     // What the window remembers in memory goes first, so that nothing of it is written again:
     // every component in its order (the answers to permissions, the zoom, the window's state,
     // the notifications).
@@ -55,6 +65,7 @@ void ShellWindow::stop_for_forgetting() {
     // in its network process, and with it the requests that outlive a page (a keepalive
     // fetch, a beacon), whose late answers would otherwise set cookies after the clearing.
     release_page();
+    return next_keeps_nothing;
 }
 
 void ShellWindow::release_page() {
@@ -95,6 +106,40 @@ WebKitWebsiteDataManager* ShellWindow::start_fresh_session() {
     }
     gtk_widget_show_all(gtk_bin_get_child(GTK_BIN(m_window)));
     return webkit_web_context_get_website_data_manager(m_web_context.get());
+}
+
+void ShellWindow::make_public_session(GtkOverlay* overlay) {
+    if (m_app.context().config.public_computer) {
+        m_preferences->force_public_computer();
+    }
+    if (!m_keeps_nothing) {
+        return;
+    }
+    m_components.make(m_public, m_window, m_webview, overlay, m_preferences->get().forget_after,
+                      [this] {
+                          if (m_forget) {
+                              m_forget->forget_now();
+                          }
+                      });
+    // Test builds only (those that trust a test certificate): seconds rather than minutes, so
+    // that the end-to-end tests need not wait five minutes. A release build reads nothing.
+    const bool test_build = !m_app.context().config.trusted_test_certificate_pem.empty();
+    if (const char* seconds = test_build ? g_getenv(test_forget_variable) : nullptr) {
+        m_public->set_idle_seconds(std::strtoll(seconds, nullptr, 10));
+    }
+}
+
+void ShellWindow::public_session_chosen(const Preferences& chosen) {
+    if (chosen.public_computer && !m_keeps_nothing) {
+        // What this session kept on disk goes now, and the next one keeps nothing.
+        if (m_forget) {
+            m_forget->forget_now();
+        }
+        return;
+    }
+    if (m_public) {
+        m_public->set_forget_after(chosen.forget_after);
+    }
 }
 
 void ShellWindow::start_afresh() {

@@ -30,6 +30,7 @@
 #include "shell/around_page/lock/forget_device.h"
 #include "shell/around_page/lock/lock_screen.h"
 #include "shell/around_page/lock/preferences.h"
+#include "shell/around_page/lock/public_session.h"
 #include "shell/around_page/lock/quick_hide.h"
 #include "shell/around_page/page_load/hang_bar.h"
 #include "shell/around_page/page_load/load_guard.h"
@@ -130,12 +131,16 @@ class ShellWindow final : public Window {
     void make_lock(GtkApplication* app);
     void make_forget_device();
     void lock_changed(bool locked);
-    void stop_for_forgetting();
+    [[nodiscard]] bool stop_for_forgetting();
     // Everything of the page and its session goes: the components made after the window's
     // own, the webview with its history, its content and its web context.
     void release_page();
     [[nodiscard]] WebKitWebsiteDataManager* start_fresh_session();
     void start_afresh();
+    // A public computer's session: forgotten after the chosen time without input.
+    void make_public_session(GtkOverlay* overlay);
+    // The preferences changed: a public computer chosen now forgets this device at once.
+    void public_session_chosen(const Preferences& chosen);
     // The table of actions (actions.h), installed on the application and the window.
     void install_actions();
     void remove_actions();
@@ -160,6 +165,9 @@ class ShellWindow final : public Window {
     GObjectPtr<WebKitUserContentManager> m_content;
     GObjectPtr<WebKitWebContext> m_web_context;
     std::optional<std::string> m_data_dir;  // where web data is kept on disk, if anywhere
+    // This session is a public computer's: its web data lives in memory only and no state
+    // file of it is written (the preferences alone are kept). Decided for each session.
+    bool m_keeps_nothing = false;
     stdapi::WebviewState m_page;
     // The line the page's calls wait in while an earlier one is decoded off the interface
     // thread; shared only so that a decode can find out that the window has gone.
@@ -196,6 +204,7 @@ class ShellWindow final : public Window {
     std::unique_ptr<PreferencesStore> m_preferences;
     std::unique_ptr<LockScreen> m_lock;
     std::unique_ptr<PreferencesDialog> m_preferences_dialog;
+    std::unique_ptr<PublicSession> m_public;
     std::unique_ptr<ForgetDevice> m_forget;
     std::unique_ptr<AboutDialog> m_about;  // made when first shown, released first
     Components m_components;

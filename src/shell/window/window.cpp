@@ -304,8 +304,8 @@ void ShellWindow::make_components(GtkOverlay* overlay) {
     m_close_guard->ask_while(CloseGuard::Question{[this] { return m_downloads->busy(); },
                                                   [this] { m_downloads->stop_all(); }});
     c.make(m_find_bar, m_vbox, m_webview);
-    c.make(m_permissions, m_app.gtk_app(), m_window, m_webview, m_web_context.get(), m_data_dir,
-           home, m_lock_state);
+    c.make(m_permissions, m_app.gtk_app(), m_window, m_webview, m_web_context.get(),
+           m_keeps_nothing ? std::nullopt : m_data_dir, home, m_lock_state);
     c.make(m_http_auth, m_window, m_webview, home, m_lock_state);
     c.make(m_notifications, m_app.gtk_app(), m_window, m_webview);
     c.make(m_quick_hide, m_window, m_webview);
@@ -316,6 +316,7 @@ void ShellWindow::make_components(GtkOverlay* overlay) {
     c.make(m_full_screen, m_window, m_webview, overlay, input, home);
     c.make(m_menu, overlay, m_webview, menu_entries());
     make_lock(m_app.gtk_app());
+    make_public_session(overlay);
     // While nobody should see the window, a notification says nothing of what it is about.
     m_notifications->set_discreet([this] {
         return m_window != nullptr &&

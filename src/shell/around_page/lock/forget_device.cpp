@@ -117,6 +117,19 @@ void ForgetDevice::answered(int response) {
     }
 }
 
+void ForgetDevice::forget_now() {
+    std::weak_ptr<bool> alive = m_alive;
+    tasks::post_to_main([this, alive] {
+        const auto still = alive.lock();
+        if (still && *still && !m_forgetting && !m_lock.locked()) {
+            guarded("forgetting this device", [&] {
+                close_dialog(m_dialog);
+                carry_out();
+            });
+        }
+    });
+}
+
 void ForgetDevice::on_lock_changed(bool locked) {
     if (locked && m_dialog != nullptr) {
         answered(GTK_RESPONSE_CANCEL);
@@ -127,8 +140,9 @@ void ForgetDevice::carry_out() {
     m_forgetting = true;
     m_problem.reset();
     g_printerr("KorvaLUN: forgetting this device\n");
+    OwnFiles files = m_files;
     if (m_steps.stop) {
-        m_steps.stop();
+        files.whole_data_dir = m_steps.stop();
     }
     // The program's own files and the engine's salts go off the interface thread, on the
     // state writer's own, after every write still queued there: a zoom level saved a moment
@@ -142,7 +156,7 @@ void ForgetDevice::carry_out() {
         }
     }
     std::weak_ptr<bool> alive = m_alive;
-    auto job = [this, alive, files = m_files] {
+    auto job = [this, alive, files = std::move(files)] {
         auto removed = remove_own_files(files);
         std::optional<std::string> problem;
         if (!removed) {

@@ -29,8 +29,9 @@ class ForgetDevice final : public WindowHooks {
     struct Steps {
         // Once the user agreed, before anything is removed: everything that could write again
         // ends (the page and its whole session, its requests still under way with it, and
-        // what the components remember).
-        std::function<void()> stop;
+        // what the components remember). True when the next session keeps nothing on disk:
+        // then everything in the data folder goes but the files' `kept`.
+        std::function<bool()> stop;
         // Once the files are gone: a fresh session in the same folders, whose data manager
         // then clears whatever the old one left there (null: the engine keeps nothing).
         std::function<WebKitWebsiteDataManager*()> start_session;
@@ -47,6 +48,9 @@ class ForgetDevice final : public WindowHooks {
     // The question (the window's forget action); one at a time, never while locked.
     void ask();
     void answered(int response);
+    // The same without the question (a public computer's session, at its time or at its
+    // choice), a moment later: whatever asked for it may go with the page. Not while locked.
+    void forget_now();
     // True from the user's yes until everything is gone: the page's process ends on purpose
     // meanwhile, and nothing is to load again until then.
     [[nodiscard]] bool forgetting() const { return m_forgetting; }

@@ -101,3 +101,21 @@ TEST_F(OwnFilesTest, SaltsGoFromEveryFolderBelowTheDataFolderButNotThroughALink)
                                      "storage/origin", "storage/origin/kept", "storage/saltier"}));
     EXPECT_EQ(names(m_root / "outside"), (std::set<std::string>{"kept", "kept/salt", "salt"}));
 }
+
+// For a folder that no session uses any more, everything goes but the preferences.
+TEST_F(OwnFilesTest, TheWholeDataFolderGoesButWhatIsKept) {
+    const fs::path data = m_root / "data";
+    for (const char* name : {"cookies", "storage/salt", "localstorage/origin.localstorage",
+                             "preferences.json", "preferences.json.damaged", "zoom.json"}) {
+        write(data / name);
+    }
+    write(m_root / "outside/notes.txt");
+    fs::create_symlink(m_root / "outside", data / "linked");
+    OwnFiles whole = files();
+    whole.whole_data_dir = true;
+    whole.kept = {"preferences.json"};
+
+    ASSERT_TRUE(remove_own_files(whole));
+    EXPECT_EQ(names(data), (std::set<std::string>{"preferences.json", "preferences.json.damaged"}));
+    EXPECT_EQ(names(m_root / "outside"), std::set<std::string>{"notes.txt"});
+}
