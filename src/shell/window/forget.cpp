@@ -26,10 +26,10 @@ void ShellWindow::make_forget_device() {
     OwnFiles files;
     if (m_data_dir) {
         files.data_dir = *m_data_dir;
-        // The preferences stay: they are the device's protections (when it locks), not a
-        // trace of the person who used it.
-        // The cookie file too: a session that keeps nothing on disk has no cookie store of
-        // the folder to clear it with, and any other makes it again, empty.
+        // The cookie file goes with the program's own: a session that keeps nothing on disk
+        // has no cookie store of the folder to clear it with, and any other makes it again,
+        // empty. The preferences stay: they are the device's protections (when it locks,
+        // whether a session is kept), not a trace of the person who used it.
         files.state_files = {std::string(permissions_file_name), std::string(zoom_file_name),
                              std::string(window_state_file_name), std::string(cookie_file_name)};
         files.folders = {std::string(enchant_folder_name), device_id_salts_folder_name};
