@@ -27,7 +27,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The webview checks spelling with Enchant's providers and the dictionaries installed: English
 # always, German and Finnish (Voikko) brought along by default and removable.
-# The lock's PAM service includes the system's common-auth, which libpam-runtime provides.
+# The lock's PAM service includes the system's common-auth and common-account, which
+# libpam-runtime provides.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libenchant-2-2, hunspell-en-us | hunspell-dictionary, libpam-runtime")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hunspell-de-de, voikko-fi, libenchant-2-voikko")

@@ -3,8 +3,12 @@
 // GetSessionByPID with /org/freedesktop/login1/session/SESSION; as "screensaver" it owns
 // org.freedesktop.ScreenSaver. The test makes it send a signal through extra methods, as
 // the real services do when the session locks or the computer is about to sleep:
-// EmitLock(s session), EmitPrepareForSleep(b), EmitActiveChanged(b). Each call it answers is
-// written as a line to CALLS_FILE, which exists once the name is owned.
+// EmitLock(s session), EmitPrepareForSleep(b), EmitActiveChanged(b). As "logind" it also
+// owns org.gnome.ScreenSaver and sends what GNOME Shell's own lock sends, which is no Lock:
+// EmitLockedHint(s session, b) is the session object's PropertiesChanged of LockedHint,
+// EmitGnomeActiveChanged(b) GNOME's ActiveChanged, and EmitGnomeLock(s session) the two in
+// the order GNOME Shell sends them as its lock screen comes up. Each call it answers is
+// written as a line to CALLS_FILE, which exists once the names are owned.
 //
 //     session-standin logind|screensaver CALLS_FILE SESSION
 #include <gio/gio.h>
@@ -25,6 +29,11 @@ constexpr const char* logind_introspection = R"(<node>
     </method>
     <method name="EmitLock"><arg type="s" direction="in"/></method>
     <method name="EmitPrepareForSleep"><arg type="b" direction="in"/></method>
+    <method name="EmitLockedHint">
+      <arg type="s" direction="in"/><arg type="b" direction="in"/>
+    </method>
+    <method name="EmitGnomeActiveChanged"><arg type="b" direction="in"/></method>
+    <method name="EmitGnomeLock"><arg type="s" direction="in"/></method>
     <signal name="PrepareForSleep"><arg type="b"/></signal>
   </interface>
 </node>)";
@@ -38,11 +47,29 @@ constexpr const char* screensaver_introspection = R"(<node>
 
 constexpr const char* logind_path = "/org/freedesktop/login1";
 constexpr const char* screensaver_path = "/org/freedesktop/ScreenSaver";
+constexpr const char* gnome_screensaver = "org.gnome.ScreenSaver";
+constexpr const char* gnome_screensaver_path = "/org/gnome/ScreenSaver";
 std::string calls_file;
 std::string session;
 
 std::string session_path(const std::string& id) {
     return std::string(logind_path) + "/session/" + id;
+}
+
+void emit_locked_hint(GDBusConnection* bus, const std::string& id, gboolean locked) {
+    GVariantBuilder changed;
+    g_variant_builder_init(&changed, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&changed, "{sv}", "LockedHint", g_variant_new_boolean(locked));
+    g_dbus_connection_emit_signal(bus, nullptr, session_path(id).c_str(),
+                                  "org.freedesktop.DBus.Properties", "PropertiesChanged",
+                                  g_variant_new("(sa{sv}@as)", "org.freedesktop.login1.Session",
+                                                &changed, g_variant_new_strv(nullptr, 0)),
+                                  nullptr);
+}
+
+void emit_gnome_active(GDBusConnection* bus, gboolean active) {
+    g_dbus_connection_emit_signal(bus, nullptr, gnome_screensaver_path, gnome_screensaver,
+                                  "ActiveChanged", g_variant_new("(b)", active), nullptr);
 }
 
 void on_call(GDBusConnection* bus, const char* /*sender*/, const char* /*path*/,
@@ -61,6 +88,21 @@ void on_call(GDBusConnection* bus, const char* /*sender*/, const char* /*path*/,
         g_variant_get(parameters, "(&s)", &id);
         g_dbus_connection_emit_signal(bus, nullptr, session_path(id).c_str(),
                                       "org.freedesktop.login1.Session", "Lock", nullptr, nullptr);
+    } else if (name == "EmitLockedHint") {
+        const char* id = nullptr;
+        gboolean locked = FALSE;
+        g_variant_get(parameters, "(&sb)", &id, &locked);
+        emit_locked_hint(bus, id, locked);
+    } else if (name == "EmitGnomeActiveChanged") {
+        gboolean active = FALSE;
+        g_variant_get(parameters, "(b)", &active);
+        emit_gnome_active(bus, active);
+    } else if (name == "EmitGnomeLock") {
+        // GNOME Shell's shield says it is active, then the shell sets the session's hint.
+        const char* id = nullptr;
+        g_variant_get(parameters, "(&s)", &id);
+        emit_gnome_active(bus, TRUE);
+        emit_locked_hint(bus, id, TRUE);
     } else if (name == "EmitPrepareForSleep") {
         gboolean sleeping = FALSE;
         g_variant_get(parameters, "(b)", &sleeping);
@@ -93,6 +135,12 @@ int main(int argc, char** argv) {
             logind ? logind_path : screensaver_path,
             logind ? "org.freedesktop.login1" : "org.freedesktop.ScreenSaver", &vtable)) {
         return 1;
+    }
+    if (logind) {
+        g_autoptr(GDBusConnection) bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        if (bus == nullptr || !korvalun::tools::own_name(bus, gnome_screensaver)) {
+            return 1;
+        }
     }
     std::ofstream(calls_file, std::ios::app) << "ready\n";
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);

@@ -2,7 +2,7 @@
 """Whole-program benchmarks: KorvaLUN beside a bare WebKitGTK window, in the same run.
 
     bench/whole/run BUILD_DIR [--runs N] [--calls N] [--rest S] [--json FILE]
-                    [--variant ARGS]... [--same-settings]
+                    [--variant ARGS]... [--same-settings] [--parts [NAME,...]]
 
 For every round it starts, one after the other and each with an empty profile (fresh HOME and
 XDG folders), the program and the baseline (bench/baseline), both loading the hosted start
@@ -32,6 +32,10 @@ medians of the ratios within each round, which cancels most of the machine's dri
 --same-settings adds the variant with the program's own engine settings: the DMABUF decision
 it makes on this machine, its sandbox and its cache model; the program's own cost is its
 ratio to that side.
+--parts adds, for each part the window makes at start (or each one named), the program
+started without it (KORVALUN_BENCH_WITHOUT, read by a build of the bench preset only), and
+prints the cost table: what each part adds to the start-up and to the window process's PSS,
+as medians of the per-round ratios of the full program to the program without it.
 """
 
 import argparse
@@ -113,6 +117,33 @@ def tree_pss(root_pid):
 # The engine's switch for its DMABUF renderer, which the program sets on some machines.
 DMABUF_VARIABLE = "WEBKIT_DISABLE_DMABUF_RENDERER"
 
+# The parts the window makes at start that a bench build can leave out, in the table's order.
+PARTS = ("spelling", "color_scheme", "lock", "menu", "notifications", "downloads", "drops",
+         "translations", "icons")
+WITHOUT_VARIABLE = "KORVALUN_BENCH_WITHOUT"
+
+
+def without(part):
+    """The name of the side that is the program started without the part."""
+    return "korvalun without " + part
+
+
+def beside(build):
+    """The name of the side that is another build's program (an earlier commit, say)."""
+    return "korvalun of " + build
+
+
+def switches_built(build):
+    """Whether the build reads the part switches (the bench preset's option)."""
+    try:
+        cache = (build / "CMakeCache.txt").read_text()
+    except OSError:
+        return False
+    return any(line.split("=", 1)[-1].strip().upper() in ("ON", "1", "TRUE", "YES")
+               for line in cache.splitlines()
+               if line.startswith("KORVALUN_BENCH_SWITCHES:"))
+
+
 PHASES = (("process start to navigation start", "started", "navigation"),
           ("navigation start to request start", "navigation", "fetch"),
           ("request start to answer end", "fetch", "response"),
@@ -163,6 +194,14 @@ class Bench:
                 sys.exit("whole: %s is missing (build the benchmarks first)" % argv[0])
         for variant in args.variant:
             self.add_variant(variant)
+        for other in getattr(args, "beside", None) or []:
+            program = pathlib.Path(other).resolve() / "korvalun"
+            if not program.is_file():
+                sys.exit("whole: %s is missing (build it first)" % program)
+            self.sides[beside(other)] = [str(program)]
+        for part in getattr(args, "parts", None) or []:
+            self.sides[without(part)] = self.sides["korvalun"]
+            self.side_env[without(part)] = {WITHOUT_VARIABLE: part}
         self.root = pathlib.Path(tempfile.mkdtemp(prefix="korvalun-bench-"))
         self.runs = 0
 
@@ -223,6 +262,7 @@ class Bench:
         try:
             time.sleep(self.args.rest)
             result["pss_kib"], result["pss_parts"] = tree_pss(process.pid)
+            result["window_kib"] = pss_kib(process.pid)
             return result
         finally:
             process.stop()
@@ -283,6 +323,30 @@ def median(values):
     return statistics.median(values) if values else float("nan")
 
 
+def print_cost_table(parts, med, ratio, startup, pss):
+    """What each part adds: the full program against the program without it, in each round."""
+    window = lambda r: r["window_kib"]  # noqa: E731
+    print("  cost table: the full program / the program without the part, medians of the "
+          "per-round ratios")
+    print("    %-24s %9s %9s %12s %12s %12s" % ("", "start-up", "ms", "window PSS", "MiB",
+                                               "tree PSS"))
+    print("    %-24s %9.3f %9.0f %12.3f %12.1f %12.3f" % (
+        "full program / bare", ratio("korvalun", "baseline", startup),
+        med("korvalun", startup) - med("baseline", startup),
+        ratio("korvalun", "baseline", window),
+        (med("korvalun", window) - med("baseline", window)) / 1024,
+        ratio("korvalun", "baseline", pss)))
+    for part in parts:
+        side = without(part)
+        print("    %-24s %9.3f %9.0f %12.3f %12.1f %12.3f" % (
+            part, ratio("korvalun", side, startup),
+            med("korvalun", startup) - med(side, startup),
+            ratio("korvalun", side, window),
+            (med("korvalun", window) - med(side, window)) / 1024,
+            ratio("korvalun", side, pss)))
+    print("    (ms and MiB: differences of the medians; a ratio above 1 is what the part costs)")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("build_dir")
@@ -299,10 +363,29 @@ def main():
     parser.add_argument("--same-settings", action="store_true",
                         help="also run the baseline with the program's own engine settings, "
                              "as the program decides them on this machine")
+    parser.add_argument("--beside", action="append", default=[],
+                        help="also run the program of this other build, made for the same "
+                             "origin (an earlier commit: before and after in the same rounds; "
+                             "repeatable)")
+    parser.add_argument("--parts", nargs="?", const=",".join(PARTS), default=None,
+                        help="also start the program without each part (comma-separated, "
+                             "default all of: %s) and print the cost table" % ", ".join(PARTS))
     args = parser.parse_args()
+    if args.parts is not None:
+        args.parts = [p for p in args.parts.split(",") if p]
+        unknown = [p for p in args.parts if p not in PARTS]
+        if unknown:
+            parser.error("unknown part: %s" % ", ".join(unknown))
+        if not switches_built(pathlib.Path(args.build_dir)):
+            sys.exit("whole: %s does not read the part switches (configure it with the bench "
+                     "preset, or -DKORVALUN_BENCH_SWITCHES=ON)" % args.build_dir)
+    else:
+        args.parts = []
 
     rows = {"korvalun": [], "baseline": []}
     rows.update({variant: [] for variant in args.variant})
+    rows.update({without(part): [] for part in args.parts})
+    rows.update({beside(other): [] for other in args.beside})
     bridge = None
     with Bench(args) as bench:
         # One start that is not counted: the first toolkit program on a new display probes
@@ -317,7 +400,8 @@ def main():
                 rows[variant] = []
                 bench.add_variant(variant)
         for round_no in range(args.runs):
-            order = ["korvalun", "baseline"] + args.variant
+            order = (["korvalun", "baseline"] + args.variant + [beside(b) for b in args.beside] +
+                     [without(p) for p in args.parts])
             if round_no % 2:
                 order.reverse()
             for side in order:
@@ -351,6 +435,16 @@ def main():
                 med(variant, pss) / 1024, ratio(variant, "baseline", pss)))
             print("    korvalun beside it: start-up ratio %.2f, PSS ratio %.2f" % (
                 ratio("korvalun", variant, startup), ratio("korvalun", variant, pss)))
+        window = lambda r: r["window_kib"]  # noqa: E731
+        for other in args.beside:
+            side = beside(other)
+            print("  korvalun / %s: start-up ratio %.3f (%.0f / %.0f ms), window PSS %.3f, "
+                  "tree PSS %.3f" % (side, ratio("korvalun", side, startup),
+                                     med("korvalun", startup), med(side, startup),
+                                     ratio("korvalun", side, window),
+                                     ratio("korvalun", side, pss)))
+        if args.parts:
+            print_cost_table(args.parts, med, ratio, startup, pss)
         sides = list(rows)
         print("  start-up timeline, median ms: %s" % " / ".join(sides))
         for i, (name, _, _) in enumerate(PHASES):

@@ -11,6 +11,7 @@
 #include "config/build_config.h"
 #include "config/config.h"
 #include "lib/setup.h"
+#include "shell/platform/bench_switches.h"
 #include "storage_info/storage_info.h"
 #include "support/i18n.h"
 
@@ -76,8 +77,11 @@ shell::Context build_context_on_thread(const std::function<Result<shell::Context
 void run_with(StartUp steps) {
     g_set_application_name("KorvaLUN");
     // The user's language for the program's own texts, and the locale's way of writing
-    // numbers, before anything is shown.
-    i18n::start(KORVALUN_LOCALE_DIR);
+    // numbers, before anything is shown. (Without it the toolkit still takes the locale from the
+    // environment when it starts, and the texts stay in English.)
+    if (!shell::switched_off("translations")) {
+        i18n::start(KORVALUN_LOCALE_DIR);
+    }
     shell::AppDescription description;
     description.commands.push_back(storage_info::command());
     description.setup = std::move(steps.setup);

@@ -3,6 +3,7 @@
 #include "config/config.h"
 #include "external_links/external_links.h"
 #include "lib/page_scripts.h"
+#include "shell/platform/bench_switches.h"
 #include "support/log.h"
 
 namespace korvalun {
@@ -36,7 +37,7 @@ Result<void> setup(shell::Application& app) {
     builder.on_title_changed(on_title_changed);
     builder.on_navigation(external_links::make_navigation_handler(std::move(trusted)));
     builder.on_new_window(external_links::make_new_window_handler());
-    if (ctx.default_icon) {
+    if (ctx.default_icon && !shell::switched_off("icons")) {
         builder.set_icon(*ctx.default_icon);
     }
 

@@ -551,8 +551,9 @@ class Desktop:
 
     def start_session_standin(self, kind="logind", session="c7"):
         """Starts a stand-in for logind (kind "logind": org.freedesktop.login1, whose
-        GetSession and GetSessionByPID answer /org/freedesktop/login1/session/SESSION) or the
-        screensaver ("screensaver": org.freedesktop.ScreenSaver) on the desktop's bus. The
+        GetSession and GetSessionByPID answer /org/freedesktop/login1/session/SESSION, and
+        GNOME Shell's org.gnome.ScreenSaver) or the screensaver ("screensaver":
+        org.freedesktop.ScreenSaver) on the desktop's bus. The
         program takes it for the system's logind when its DBUS_SYSTEM_BUS_ADDRESS is
         desk.bus. Returns a function that gives the calls it has answered, one text each
         ("GetSession ('c7',)")."""
@@ -564,16 +565,19 @@ class Desktop:
         wait_until(calls.exists, 30, what="the %s stand-in" % kind)
         return lambda: [line for line in calls.read_text().splitlines() if line != "ready"]
 
-    def session_signal(self, method, argument):
+    def session_signal(self, method, *arguments):
         """Makes the session stand-in send a signal: ("EmitLock", "'c7'") is logind's Lock for
         session c7, ("EmitPrepareForSleep", "true") its PrepareForSleep(true),
-        ("EmitActiveChanged", "true") the screensaver's ActiveChanged(true)."""
+        ("EmitActiveChanged", "true") the screensaver's ActiveChanged(true); GNOME Shell's
+        own lock, which sends no Lock: ("EmitLockedHint", "'c7'", "true") the session's
+        PropertiesChanged of LockedHint, ("EmitGnomeActiveChanged", "true") GNOME's
+        ActiveChanged, ("EmitGnomeLock", "'c7'") both, as GNOME Shell sends them."""
         logind = method != "EmitActiveChanged"
         name = "org.freedesktop.login1" if logind else "org.freedesktop.ScreenSaver"
         path = "/org/freedesktop/login1" if logind else "/org/freedesktop/ScreenSaver"
         interface = "org.freedesktop.login1.Manager" if logind else name
         subprocess.run(["gdbus", "call", "--session", "--dest", name, "--object-path", path,
-                        "--method", "%s.%s" % (interface, method), argument],
+                        "--method", "%s.%s" % (interface, method), *arguments],
                        env=dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.bus),
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30,
                        check=True)

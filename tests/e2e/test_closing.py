@@ -1,7 +1,8 @@
 """Closing asks the page first: the close button, Ctrl+W and Ctrl+Q give a form with unsaved
 input its beforeunload question; "Stay on Page" keeps the window, "Leave Page" ends the
 program with 0; a second close soon after the first ends it whatever the page says; a page
-with nothing to ask closes at once."""
+with nothing to ask closes at once. A page never closes the window by itself: its
+window.close() is refused."""
 
 import time
 import unittest
@@ -36,6 +37,24 @@ note.oninput = function () {
 })();
 </script></body></html>
 """
+
+# Calls window.close() at the driver's word, the first entry of the window's history (where
+# the engine itself would let it), then says it is still there.
+SELF_CLOSING_PAGE = """<!doctype html>
+<html><head><meta charset="utf-8"><script src="/standin.js"></script></head>
+<body><script>
+(async function () {
+  await standin.report("loaded", history.length);
+  for (let i = 0; ; i++) {
+    await standin.waitSignal("close" + i);
+    window.close();
+    await new Promise((done) => setTimeout(done, 1000));
+    await standin.report("still", i);
+  }
+})();
+</script></body></html>
+"""
+REFUSED = "KorvaLUN: the page asked to close the window; refused"
 
 PLAIN_PAGE = """<!doctype html>
 <html><head><meta charset="utf-8"><script src="/standin.js"></script></head>
@@ -82,6 +101,20 @@ class ClosingTest(unittest.TestCase):
             self.assertTrue(app.running(), "the page's question is open")
             # The question is not answered: the user insists.
             harness.desktop.close_window(desk.display, wid)
+            self.assertEqual(app.wait(), 0)
+
+    def test_the_page_cannot_close_the_window(self):
+        with harness.Desktop(pages={PAGE: SELF_CLOSING_PAGE}) as desk:
+            app = desk.launch(PAGE)
+            wid = app.window()
+            self.assertEqual(desk.report("loaded"), 1)
+            desk.signal("close0")
+            self.assertEqual(desk.report("still"), 0, "the page's close ended the window")
+            self.assertTrue(app.running())
+            self.assertEqual(app.stderr().count(REFUSED), 1)
+            self.assertEqual(desk.windows(), [wid])
+            # The user's close, with nothing to ask, still closes at once.
+            desk.keys(wid, "ctrl+w")
             self.assertEqual(app.wait(), 0)
 
     def test_nothing_to_ask(self):

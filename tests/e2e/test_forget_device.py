@@ -112,6 +112,9 @@ class ForgetDeviceTest(unittest.TestCase):
             fresh_profile = desk.report("after")["storage"]
             self.assertEqual(reference.close(), 0)
 
+            # The lock's record, as an earlier run's unlock left it, goes with the rest.
+            desk.data_dir.mkdir(parents=True, exist_ok=True)
+            (desk.data_dir / "lock.json").write_text('{"locked":false}\n')
             app = desk.launch(FIRST)
             wid = app.window()
             fresh = desk.report("fresh")
@@ -165,7 +168,8 @@ class ForgetDeviceTest(unittest.TestCase):
                                      (fresh_profile, after["storage"]))
             with self.subTest("the program's own files are gone"):
                 left = {p for p in tree(desk.data_dir)
-                        if p.split(".")[0] in ("permissions", "zoom", "window-state", "preferences")}
+                        if p.split(".")[0] in ("permissions", "zoom", "window-state", "preferences",
+                                                "lock")}
                 self.assertEqual(left, set())
             with self.subTest("the download folder is untouched"):
                 self.assertEqual(tree(downloads), {"results.csv"})

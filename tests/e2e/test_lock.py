@@ -5,7 +5,8 @@ what needs the user; the user's own login password, checked through PAM, unlocks
 wrong one is refused; a window brought back after a quick hide shows the lock, not the page.
 
 The password is that of a throwaway account made for the test (useradd, as root), which the
-test build is told to check instead of the account running it."""
+test build is told to check instead of the account running it, through a PAM service of the
+test's own in /etc/pam.d (the package's own file, unless a test says otherwise)."""
 
 import os
 import secrets
@@ -79,6 +80,32 @@ class Account:
                            stderr=subprocess.DEVNULL)
 
 
+# The PAM service the package installs, which the lock's tests check through.
+PACKAGE_SERVICE = (harness.SOURCE_DIR / "packaging" / "pam" / "korvalun").read_text()
+
+
+class PamService:
+    """A PAM service of the test's own, /etc/pam.d/NAME, with the given text (the package's
+    by default); made as root, gone again at the end. The test build checks the unlock
+    password through it when the program's KORVALUN_TEST_PAM_SERVICE names it."""
+
+    def __init__(self, tag="", text=PACKAGE_SERVICE):
+        self.name = "korvalun-e2e-%d%s" % (os.getpid(), tag)
+        self.path = "/etc/pam.d/" + self.name
+        self.text = text
+
+    def make(self):
+        with open(self.path, "x") as service:
+            service.write(self.text)
+        os.chmod(self.path, 0o644)
+
+    def remove(self):
+        try:
+            os.unlink(self.path)
+        except FileNotFoundError:
+            pass
+
+
 class LockChecks:
     """What the lock's tests share: a throwaway account for the class, the page's pings and
     the look at the screen. Mixed into a unittest.TestCase."""
@@ -86,12 +113,19 @@ class LockChecks:
     @classmethod
     def setUpClass(cls):
         cls.account = Account()
+        # Cleanups run also when what follows fails, or the class is skipped.
+        cls.addClassCleanup(cls.account.remove)
         if not cls.account.make():
             raise unittest.SkipTest("no throwaway account: the test needs root and useradd")
+        cls.service = cls.pam_service()
 
     @classmethod
-    def tearDownClass(cls):
-        cls.account.remove()
+    def pam_service(cls, tag="", text=PACKAGE_SERVICE):
+        """A PAM service of the class's own, removed after its tests."""
+        service = PamService(tag, text)
+        cls.addClassCleanup(service.remove)
+        service.make()
+        return service
 
     def setUp(self):
         self.pings = 0
@@ -106,10 +140,13 @@ class LockChecks:
         return desk.screen_share(COLOUR) > 0
 
     def wait_locked(self, desk, app, why, count):
-        harness.wait_until(lambda: not self.shown(desk), 10, what="the cover " + why)
+        """Waits for the count-th lock, whose reason is why (or one of a list of them)."""
+        whys = [why] if isinstance(why, str) else why
+        harness.wait_until(lambda: not self.shown(desk), 10, what="the cover " + whys[0])
         harness.wait_until(lambda: app.stderr().count(LOCKED) == count, 10,
                            what="the lock's word")
-        self.assertIn(LOCKED + " " + why, app.stderr())
+        lines = [line for line in app.stderr().splitlines() if line.startswith(LOCKED)]
+        self.assertIn(lines[-1], [LOCKED + " " + w for w in whys])
 
     def unlock(self, desk, app, wid, password, count):
         desk.type(wid, password)
@@ -118,14 +155,16 @@ class LockChecks:
                            what="the unlock")
         harness.wait_until(lambda: self.shown(desk), 10, what="the page back")
 
-    def launch(self, desk):
+    def launch(self, desk, service=None, page=PAGE):
         """The program with the stand-in logind as the system's, in session SESSION, and the
-        throwaway account's password unlocking it; the page shown."""
+        throwaway account's password unlocking it through the class's PAM service (or the
+        one named); the page shown."""
         calls = desk.start_session_standin("logind", SESSION)
         env = desk.env()
         env.update(DBUS_SYSTEM_BUS_ADDRESS=desk.bus, XDG_SESSION_ID=SESSION,
-                   KORVALUN_TEST_UNLOCK_USER=self.account.name)
-        app = desk.launch(PAGE, env=env)
+                   KORVALUN_TEST_UNLOCK_USER=self.account.name,
+                   KORVALUN_TEST_PAM_SERVICE=service or self.service.name)
+        app = desk.launch(page, env=env)
         wid = app.window()
         desk.report("loaded")
         harness.wait_until(lambda: self.shown(desk), 20, what="the page shown")
@@ -184,7 +223,7 @@ class LockTest(LockChecks, unittest.TestCase):
                 harness.wait_until(lambda: desk.windows() != [], 20, what="the window back")
                 self.ping(desk)
                 self.assertFalse(self.shown(desk), "the window came back without its lock")
-            self.assertEqual(app.close(), 0)
+            self.assertIsNone(app.close(timeout=3), "the close button ended the locked program")
 
 
 if __name__ == "__main__":

@@ -1,7 +1,7 @@
 """Notifications keep quiet: the body is escaped for a service that reads markup; a page's tag
 replaces the bubble of that tag (or it is closed); while the window is hidden a notification says only
-"KorvaLUN" and "New notification", and clicking it brings the window back; the same while the
-window is locked, where the click brings it back behind the lock; a click forged by
+"KorvaLUN" and "New notification", and clicking it brings the window back, behind the lock
+that came with the hide; the same while the window is locked; a click forged by
 another connection on the bus does nothing; and a burst of 1,000 reaches the service bounded."""
 
 import html
@@ -98,7 +98,7 @@ class QuietNotificationsTest(unittest.TestCase):
             time.sleep(1)  # a page shown by the click would have painted by now
             self.assertEqual(desk.screen_share(PAGE_COLOUR), 0,
                              "the click showed the page past the lock")
-            self.assertEqual(app.close(), 0)
+            self.assertIsNone(app.close(timeout=3), "the close button ended the locked program")
 
     def test_quiet_notifications(self):
         with harness.Desktop(pages={PAGE: HTML}) as desk:
@@ -120,6 +120,18 @@ class QuietNotificationsTest(unittest.TestCase):
                     harness.wait_until(lambda: first["id"] in desk.closed_notifications(), 10,
                                        what="the first dose replaced or closed")
 
+            with self.subTest("a click forged by another connection does nothing"):
+                self.run_command(desk, "two")
+                target = self.arrived(desk, "the forged click's target", summary="Forged target")
+                real = self.arrived(desk, "the real one", summary="Real")
+                desk.forge_notification_click(target["id"])
+                # The bus delivers the forged signal first: by the real click's report it has
+                # been handled, or dropped.
+                desk.click_notification(real["id"])
+                self.assertEqual(desk.report("clicked"), "Real")
+                self.assertEqual(desk.reports("clicked"), ["Real"])
+
+            # From here on the window is locked: hiding locks it.
             with self.subTest("while hidden, nothing of what it is about"):
                 desk.activate("hide")
                 harness.wait_until(lambda: desk.windows() == [], 10, what="the window hidden")
@@ -131,20 +143,12 @@ class QuietNotificationsTest(unittest.TestCase):
                 self.assertEqual((hidden["summary"], hidden["body"]),
                                  ("KorvaLUN", "New notification"))
                 desk.click_notification(hidden["id"])
-                self.assertEqual(desk.report("clicked"), "secret")
+                self.assertEqual(desk.report("clicked", index=1), "secret")
                 harness.wait_until(lambda: desk.windows() == [wid], 20,
                                    what="the window back after the click")
-
-            with self.subTest("a click forged by another connection does nothing"):
-                self.run_command(desk, "two")
-                target = self.arrived(desk, "the forged click's target", summary="Forged target")
-                real = self.arrived(desk, "the real one", summary="Real")
-                desk.forge_notification_click(target["id"])
-                # The bus delivers the forged signal first: by the real click's report it has
-                # been handled, or dropped.
-                desk.click_notification(real["id"])
-                self.assertEqual(desk.report("clicked", index=1), "Real")
-                self.assertEqual(desk.reports("clicked"), ["secret", "Real"])
+                time.sleep(1)  # a page shown by the click would have painted by now
+                self.assertEqual(desk.screen_share(PAGE_COLOUR), 0,
+                                 "the click brought the hidden page back without the lock")
 
             with self.subTest("a burst reaches the service bounded"):
                 before = len(desk.notifications())
@@ -155,7 +159,7 @@ class QuietNotificationsTest(unittest.TestCase):
                 time.sleep(3)
                 burst = desk.notifications()[before:]
                 self.assertLessEqual(len(burst), BURST_BOUND)
-            self.assertEqual(app.close(), 0)
+            self.assertIsNone(app.close(timeout=3), "the close button ended the locked program")
 
 
 if __name__ == "__main__":

@@ -107,6 +107,26 @@ class StateFilesTest(unittest.TestCase):
                     if os.path.isdir(aside):
                         self.assertEqual((aside / "inside").read_text(), "kept")
 
+    def test_every_state_file_set_aside_says_so_the_same_way(self):
+        names = ["permissions.json", "preferences.json", "window-state.json", "zoom.json"]
+        with harness.Desktop(pages={PAGE: STATE_PAGE}) as desk:
+            fresh(desk.data_dir)
+            for name in names:
+                (desk.data_dir / name).mkdir()
+                (desk.data_dir / name / "inside").write_text("kept")
+            app = desk.launch(PAGE)
+            app.window()
+            desk.report("loaded")
+            self.assertEqual(close(app), 0)
+            for name in names:
+                with self.subTest(name):
+                    said = [line for line in app.stderr().splitlines() if line.startswith(
+                        "KorvaLUN: %s in the data folder could not be used (" % name)]
+                    self.assertEqual(len(said), 1, app.stderr())
+                    self.assertIn("; it is kept as %s.damaged and " % name, said[0])
+                    self.assertEqual((desk.data_dir / (name + ".damaged") / "inside").read_text(),
+                                     "kept")
+
     def test_a_sound_file_keeps_working(self):
         with harness.Desktop(pages={PAGE: STATE_PAGE}) as desk:
             stored = desk.data_dir / "permissions.json"

@@ -19,6 +19,7 @@ HICOLOR_SIZES = (16, 32, 48, 64, 128, 256, 512)
 # Every file an installation contains, relative to the prefix.
 INSTALLED_FILES = {
     "bin/korvalun",
+    "libexec/korvalun/korvalun-dictionaries",
     f"share/applications/{APP_ID}.desktop",
     f"share/metainfo/{APP_ID}.metainfo.xml",
     f"share/icons/hicolor/scalable/apps/{APP_ID}.svg",

@@ -45,29 +45,77 @@ Result<BridgeMessage> read_unkeyed(JSCValue* value) {
 // The length of a posted text in UTF-16 units, read by the engine without copying the text
 // out: UTF-8 takes at least one byte for each unit, so a text longer than the message limit in
 // units is past it in bytes too, and is refused without the copy, which holds the interface
-// thread for tens of milliseconds for 9 MiB (more on a loaded machine). The measuring function
-// lives in the window process's script context (no page reaches it), made once for each.
-std::optional<double> text_units(JSCValue* text) {
-    constexpr const char* name = "__korvalunTextUnits";
-    JSCContext* js = jsc_value_get_context(text);
-    if (js == nullptr) {
-        return std::nullopt;
-    }
-    g_autoptr(JSCValue) measure = jsc_context_get_value(js, name);
-    if (measure == nullptr || !jsc_value_is_function(measure)) {
-        g_clear_object(&measure);
-        measure = jsc_context_evaluate(js, "(function (s) { return s.length; })", -1);
-        if (measure == nullptr || !jsc_value_is_function(measure)) {
+// thread for tens of milliseconds for 9 MiB (more on a loaded machine).
+//
+// The measuring function lives in the script context the engine hands the messages in (no page
+// reaches it). Looking it up by name in that context's global object, and the engine making a
+// new wrapper of the context for every message, cost more than the rest of a trivial call's
+// work in this process together; so the context and its function are kept between messages,
+// and let go once the page has sent nothing for a while, so that the engine can release the
+// context as it does when nobody holds it.
+class TextMeasure {
+  public:
+    std::optional<double> units(JSCValue* text) {
+        JSCContext* js = jsc_value_get_context(text);
+        if (js == nullptr) {
             return std::nullopt;
         }
-        jsc_context_set_value(js, name, measure);
+        if (js != m_js.get() || !m_measure) {
+            if (!keep(js)) {
+                return std::nullopt;
+            }
+        }
+        m_last_used = g_get_monotonic_time();
+        g_autoptr(JSCValue) units =
+            jsc_value_function_call(m_measure.get(), JSC_TYPE_VALUE, text, G_TYPE_NONE);
+        if (units == nullptr || !jsc_value_is_number(units)) {
+            jsc_context_clear_exception(js);
+            return std::nullopt;
+        }
+        return jsc_value_to_double(units);
     }
-    g_autoptr(JSCValue) units = jsc_value_function_call(measure, JSC_TYPE_VALUE, text, G_TYPE_NONE);
-    if (units == nullptr || !jsc_value_is_number(units)) {
-        jsc_context_clear_exception(js);
-        return std::nullopt;
+
+  private:
+    static constexpr gint64 keep_us = gint64{10} * G_USEC_PER_SEC;
+
+    bool keep(JSCContext* js) {
+        m_measure.reset();
+        m_js = GObjectPtr<JSCContext>::ref(js);
+        m_measure = GObjectPtr<JSCValue>::adopt(
+            jsc_context_evaluate(js, "(function (s) { return s.length; })", -1));
+        if (!m_measure || !jsc_value_is_function(m_measure.get())) {
+            jsc_context_clear_exception(js);
+            m_measure.reset();
+            m_js.reset();
+            return false;
+        }
+        if (m_timer == 0) {
+            m_timer = g_timeout_add_seconds(keep_us / G_USEC_PER_SEC, &TextMeasure::look, this);
+        }
+        return true;
     }
-    return jsc_value_to_double(units);
+
+    static gboolean look(gpointer data) noexcept {
+        auto* self = static_cast<TextMeasure*>(data);
+        if (g_get_monotonic_time() - self->m_last_used < keep_us) {
+            return G_SOURCE_CONTINUE;
+        }
+        self->m_measure.reset();
+        self->m_js.reset();
+        self->m_timer = 0;
+        return G_SOURCE_REMOVE;
+    }
+
+    GObjectPtr<JSCContext> m_js;
+    GObjectPtr<JSCValue> m_measure;
+    gint64 m_last_used = 0;
+    guint m_timer = 0;
+};
+
+// Messages arrive on the interface thread only; the one measure lives as long as the process.
+std::optional<double> text_units(JSCValue* text) {
+    static TextMeasure* const measure = new TextMeasure();
+    return measure->units(text);
 }
 
 void send_reply_text(WebKitScriptMessageReply* reply, JSCContext* js, const std::string& text) {

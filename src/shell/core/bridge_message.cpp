@@ -109,7 +109,9 @@ Result<BridgeMessage> decode_bridge_message(std::string_view json_text) {
     if (json_text.size() > max_bridge_message_bytes) {
         return too_large_message();
     }
-    if (!nesting_within(json_text, max_bridge_message_depth)) {
+    // A text no longer than the depth limit cannot hold more brackets than it allows.
+    if (json_text.size() > static_cast<std::size_t>(max_bridge_message_depth) &&
+        !nesting_within(json_text, max_bridge_message_depth)) {
         return fail("invalid bridge message: nested too deeply");
     }
     if (auto message = read_page_layout(json_text)) {

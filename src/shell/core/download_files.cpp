@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -12,9 +11,11 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "shell/core/download_move.h"
 #include "shell/core/download_names.h"
 #include "support/i18n.h"
 
@@ -23,6 +24,9 @@ namespace {
 
 constexpr int most_tries = 10000;
 constexpr std::string_view folder_prefix = ".korvalun-download-";
+// Where a finished file goes when the download folder takes no file under its name: a folder
+// of its own, visible, made fresh for it.
+constexpr std::string_view aside_prefix = "KorvaLUN download ";
 constexpr const char* folder_pattern = "XXXXXX";  // what mkdtemp fills in
 constexpr const char* staged_name = "part";
 constexpr const char* lock_name = "lock";
@@ -37,22 +41,6 @@ std::string with_slash(std::string dir) {
         dir += '/';
     }
     return dir;
-}
-
-// Moves from to to only if nothing is at to. Where the file system cannot rename without
-// replacing, a hard link does the same (it too fails on an existing name).
-int move_without_replacing(const char* from, const char* to) {
-    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) {
-        return 0;
-    }
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
-        return errno;
-    }
-    if (::linkat(AT_FDCWD, from, AT_FDCWD, to, 0) != 0) {
-        return errno;
-    }
-    ::unlink(from);
-    return 0;
 }
 
 // The exact name mkdtemp gives our folders: the prefix and six letters or digits.
@@ -162,47 +150,132 @@ Result<StagedDownload> stage_download(const std::string& folder) {
         // The sweep that holds it removes it; should it have left it, the next sweep will.
         ::rmdir(dir.c_str());
     }
-    // TRANSLATORS: %s says why, as the system words it.
-    return fail(i18n::fill(_("could not create a file in the download folder: %s"),
-                           {std::strerror(error)}));
+    return fail(download_folder_problem(error));
+}
+
+namespace {
+
+bool is_staged_name(std::string_view name) {
+    return std::ranges::find(staged_names, name) != staged_names.end();
+}
+
+// Moves the finished file into a folder made for it alone beside the others: the name of a
+// folder that mkdtemp makes was no one's, so nothing of anyone's can be under the file's name
+// in it. The file's full path, or nullopt when even that cannot be had.
+std::optional<std::string> keep_aside(const StagedDownload& staged, const std::string& base,
+                                      std::string_view name, const MoveCalls& calls) {
+    std::string dir = base + std::string(aside_prefix) + folder_pattern;
+    if (::mkdtemp(dir.data()) == nullptr) {
+        return std::nullopt;
+    }
+    const std::string path = dir + "/" + std::string(name);
+    int error = calls.rename_noreplace(staged.file.c_str(), path.c_str());
+    if (is_unsupported(error)) {
+        struct stat st {};
+        error = ::lstat(path.c_str(), &st) == 0 || errno != ENOENT ? EEXIST
+                : ::rename(staged.file.c_str(), path.c_str()) == 0 ? 0
+                                                                   : errno;
+    }
+    if (error != 0) {
+        ::rmdir(dir.c_str());
+        return std::nullopt;
+    }
+    return path;
+}
+
+// The last way to keep a finished file: under its own name in the download's own folder, so
+// that a sweep, which removes only what an unfinished download writes, leaves it there.
+std::optional<std::string> keep_in_place(const StagedDownload& staged, std::string_view name) {
+    const std::string kept =
+        is_staged_name(name) ? "download " + std::string(name) : std::string(name);
+    const std::string path = staged.dir + "/" + kept;
+    if (::rename(staged.file.c_str(), path.c_str()) != 0) {
+        return std::nullopt;
+    }
+    staged.lock = HeldLock{};
+    ::unlink((staged.dir + "/" + lock_name).c_str());
+    return path;
+}
+
+}  // namespace
+
+std::string download_folder_problem(int error) {
+    switch (error) {
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            return _(
+                "the download folder's disk is full: free some space there, or choose "
+                "another download folder");
+        case EROFS:
+            return _(
+                "the download folder's disk takes no changes (it may be write-protected): "
+                "choose another download folder");
+        case EACCES:
+        case EPERM:
+            return _(
+                "KorvaLUN may not save in the download folder: choose another download "
+                "folder");
+        case ENOENT:
+        case ENOTDIR:
+        case ENODEV:
+        case ENXIO:
+            return _(
+                "the download folder is no longer there (was its disk taken out?): choose "
+                "another download folder");
+        default:
+            return _(
+                "the download folder could not take the file (is its disk full, or was it "
+                "taken out?): free some space there, or choose another download folder");
+    }
 }
 
 Result<std::string> place_download(const StagedDownload& staged, const std::string& folder,
-                                   std::string_view name) {
+                                   std::string_view name, const MoveCalls& calls) {
     const int fd = ::open(staged.file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        const int error = errno;
-        // TRANSLATORS: %s says why, as the system words it.
-        return fail(i18n::fill(_("the finished file is missing: %s"), {std::strerror(error)}));
+        discard_download(staged);
+        return fail(_("the finished file went missing before it could be saved"));
     }
     struct stat st {};
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     const bool private_now = regular && ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
     ::close(fd);
     if (!private_now) {
+        discard_download(staged);
         return fail(_("the finished file is not a plain file"));
     }
     const std::string base = with_slash(folder);
-    for (int n = 0; n < most_tries; ++n) {
+    int error = EEXIST;
+    for (int n = 0; n < most_tries && error == EEXIST; ++n) {
         const std::string path = base + numbered_file_name(name, n);
-        const int error = move_without_replacing(staged.file.c_str(), path.c_str());
+        error = move_without_replacing(staged.file.c_str(), path.c_str(), calls);
         if (error == 0) {
             discard_download(staged);
             return path;
         }
-        if (error != EEXIST) {
-            const std::string why = std::strerror(error);
-            // TRANSLATORS: %s says why, as the system words it.
-            return fail(i18n::fill(_("could not save in the download folder: %s"), {why}));
-        }
     }
-    return fail(_("no free file name left in the download folder"));
+    // A finished download is never thrown away because the folder would not take it under
+    // its name: it is kept where the user can find it, and the bar says where.
+    if (auto kept = keep_aside(staged, base, name, calls)) {
+        discard_download(staged);
+        return *kept;
+    }
+    if (auto kept = keep_in_place(staged, name)) {
+        return *kept;
+    }
+    return fail(download_folder_problem(error));
 }
 
 void discard_download(const StagedDownload& staged) {
     if (staged.dir.empty()) {
         return;
     }
+    // A file system through FUSE keeps a file that is removed while still open under a
+    // hidden name of its own (".fuse_hidden…") until it is closed, and the folder could not
+    // go: the lock is let go first. A sweep that takes the folder meanwhile removes only
+    // what we remove here.
+    staged.lock = HeldLock{};
     const int dir_fd = ::open(staged.dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (dir_fd >= 0) {
         // The engine may have left its partial file, its second name or a temporary file of
@@ -218,10 +291,6 @@ void discard_download(const StagedDownload& staged) {
 namespace {
 
 enum class Remnant { removed, busy, unexpected };
-
-bool is_staged_name(std::string_view name) {
-    return std::ranges::find(staged_names, name) != staged_names.end();
-}
 
 // The lock of a folder that no running KorvaLUN holds, taken; nullopt while one holds it. A
 // folder from before downloads were locked has no lock file: it gets one, exclusively, so
@@ -260,6 +329,20 @@ bool holds_only_staged_files(int dir_fd) {
            });
 }
 
+// Removes the folder we looked into, if its name still leads to it; rmdir removes nothing
+// that came in meanwhile. errno says why not.
+bool remove_folder_if_same(int parent_fd, const char* name, const struct stat& looked_at) {
+    struct stat now {};
+    if (::fstatat(parent_fd, name, &now, AT_SYMLINK_NOFOLLOW) != 0) {
+        return false;
+    }
+    if (now.st_dev != looked_at.st_dev || now.st_ino != looked_at.st_ino) {
+        errno = ESTALE;
+        return false;
+    }
+    return ::unlinkat(parent_fd, name, AT_REMOVEDIR) == 0;
+}
+
 Remnant sweep_one(int parent_fd, const char* name) {
     // O_NOFOLLOW: a link under our name is not our folder, wherever it points.
     const int dir_fd =
@@ -286,13 +369,13 @@ Remnant sweep_one(int parent_fd, const char* name) {
                 }
             }
             ::unlinkat(dir_fd, lock_name, 0);
-            // Only the folder we looked into, if its name still leads to it; rmdir removes
-            // nothing that came in meanwhile.
-            struct stat now {};
-            const bool same = ::fstatat(parent_fd, name, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-                              now.st_dev == dir_st.st_dev && now.st_ino == dir_st.st_ino;
-            result = same && ::unlinkat(parent_fd, name, AT_REMOVEDIR) == 0 ? Remnant::removed
-                                                                            : Remnant::busy;
+            bool gone = remove_folder_if_same(parent_fd, name, dir_st);
+            if (!gone && errno == ENOTEMPTY) {
+                // Through FUSE the lock we hold stays as a hidden file until it is closed.
+                *lock = HeldLock{};
+                gone = remove_folder_if_same(parent_fd, name, dir_st);
+            }
+            result = gone ? Remnant::removed : Remnant::busy;
         }
     }
     ::close(dir_fd);

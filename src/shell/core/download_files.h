@@ -18,6 +18,7 @@
 #include <string_view>
 #include <utility>
 
+#include "shell/core/download_move.h"
 #include "support/error.h"
 
 namespace korvalun::shell {
@@ -40,7 +41,9 @@ class HeldLock {
 struct StagedDownload {
     std::string dir;   // the download's own folder, made for it alone
     std::string file;  // where the engine is told to write, inside dir
-    HeldLock lock;     // tells every other KorvaLUN that the folder is in use
+    // Tells every other KorvaLUN that the folder is in use; discard_download lets it go
+    // before the folder goes, whoever holds this record.
+    mutable HeldLock lock;
 };
 
 // Makes a new private folder for one download inside folder, locked while staged lives.
@@ -48,13 +51,22 @@ struct StagedDownload {
 
 // Moves the finished download out of its folder to the first free name of name in folder,
 // "name (1).ext", "name (2).ext", …, without ever replacing a file, and makes it the user's
-// alone (0600). Returns the file's full path; the download's own folder is gone then.
+// alone (0600). Returns the file's full path; the download's own folder is gone then. Where
+// the folder takes the file under none of those names, it is kept in a visible folder of its
+// own made beside them ("KorvaLUN download …"), or else under its name in the download's own
+// folder: a finished download is never thrown away for want of a name. calls are the moves'
+// system calls (see download_move.h).
 [[nodiscard]] Result<std::string> place_download(const StagedDownload& staged,
-                                                 const std::string& folder, std::string_view name);
+                                                 const std::string& folder, std::string_view name,
+                                                 const MoveCalls& calls = system_move_calls());
 
-// Removes whatever the engine left in the download's own folder, and the folder. Nothing
-// outside it is touched.
+// Removes whatever the engine left in the download's own folder, and the folder; the lock
+// goes first. Nothing outside it is touched.
 void discard_download(const StagedDownload& staged);
+
+// What the user is told when the download folder refuses a file with the system's error:
+// what they can do about it, never the system's own wording.
+[[nodiscard]] std::string download_folder_problem(int error);
 
 // What a look for the remnants of interrupted downloads did, in numbers only: the names in
 // the download folder are the user's business and never reach a log.

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <optional>
 #include <string_view>
 
 #include "shell/core/guarded.h"
@@ -13,8 +14,36 @@ constexpr const char* logind_name = "org.freedesktop.login1";
 constexpr const char* logind_path = "/org/freedesktop/login1";
 constexpr const char* logind_manager = "org.freedesktop.login1.Manager";
 constexpr const char* logind_session = "org.freedesktop.login1.Session";
+constexpr const char* properties = "org.freedesktop.DBus.Properties";
 // The freedesktop name most desktops offer, and GNOME's own, each on its own name.
-constexpr const char* screensavers[] = {"org.freedesktop.ScreenSaver", "org.gnome.ScreenSaver"};
+constexpr const char* freedesktop_screensaver = "org.freedesktop.ScreenSaver";
+constexpr const char* gnome_screensaver = "org.gnome.ScreenSaver";
+constexpr const char* screensavers[] = {freedesktop_screensaver, gnome_screensaver};
+
+// The one boolean a signal carries, false for any other shape.
+bool flag(GVariant* parameters) {
+    gboolean value = FALSE;
+    if (g_variant_is_of_type(parameters, G_VARIANT_TYPE("(b)")) != FALSE) {
+        g_variant_get(parameters, "(b)", &value);
+    }
+    return value != FALSE;
+}
+
+// Whether a PropertiesChanged of a logind session says LockedHint is now true.
+bool locked_hint(GVariant* parameters) {
+    if (g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sa{sv}as)")) == FALSE) {
+        return false;
+    }
+    const char* interface = nullptr;
+    g_autoptr(GVariant) changed = nullptr;
+    g_autoptr(GVariant) invalidated = nullptr;
+    g_variant_get(parameters, "(&s@a{sv}@as)", &interface, &changed, &invalidated);
+    if (std::string_view(interface) != logind_session) {
+        return false;
+    }
+    gboolean locked = FALSE;
+    return g_variant_lookup(changed, "LockedHint", "b", &locked) != FALSE && locked != FALSE;
+}
 
 bool cancelled(const GError* error) {
     return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED) != FALSE;
@@ -98,6 +127,10 @@ void SessionLockWatch::system_bus_ready(GDBusConnection* bus) {
     m_system_subscriptions.push_back(g_dbus_connection_signal_subscribe(
         bus, logind_name, logind_session, "Lock", nullptr, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
         on_signal, this, nullptr));
+    // GNOME Shell locks without a Lock: it sets the session's LockedHint.
+    m_system_subscriptions.push_back(g_dbus_connection_signal_subscribe(
+        bus, logind_name, properties, "PropertiesChanged", nullptr, logind_session,
+        G_DBUS_SIGNAL_FLAGS_NONE, on_signal, this, nullptr));
     // The session the desktop says the program runs in, or else the one logind finds for the
     // process: a program started outside any session has none, and no Lock is for it.
     const char* id = g_getenv("XDG_SESSION_ID");
@@ -125,28 +158,25 @@ void SessionLockWatch::signal(GDBusConnection* bus, const char* path, const char
                               const char* name, GVariant* parameters) {
     const std::string_view member(name);
     const std::string_view iface(interface);
+    const bool own_session = !m_session_path.empty() && m_session_path == path;
+    std::optional<SessionEvent> event;
     if (bus == m_system.get() && iface == logind_manager && member == "PrepareForSleep") {
-        gboolean sleeping = FALSE;
-        if (g_variant_is_of_type(parameters, G_VARIANT_TYPE("(b)")) != FALSE) {
-            g_variant_get(parameters, "(b)", &sleeping);
-        }
-        if (sleeping != FALSE) {
-            m_on_lock(Reason::suspend);
-        }
+        event = SessionEvent{SessionSignal::prepare_for_sleep, flag(parameters)};
     } else if (bus == m_system.get() && iface == logind_session && member == "Lock") {
-        if (!m_session_path.empty() && m_session_path == path) {
-            m_on_lock(Reason::session_locked);
-        }
+        event = SessionEvent{SessionSignal::session_lock, true, own_session};
+    } else if (bus == m_system.get() && iface == properties && member == "PropertiesChanged") {
+        event =
+            SessionEvent{SessionSignal::session_locked_hint, locked_hint(parameters), own_session};
     } else if (bus == m_session.get() && member == "ActiveChanged") {
-        // Where logind answers, its Lock is the session's word; a screensaver that merely
-        // blanks the screen must not ask for the password as well.
-        gboolean active = FALSE;
-        if (g_variant_is_of_type(parameters, G_VARIANT_TYPE("(b)")) != FALSE) {
-            g_variant_get(parameters, "(b)", &active);
-        }
-        if (active != FALSE && m_session_path.empty()) {
-            m_on_lock(Reason::screensaver);
-        }
+        event = SessionEvent{iface == gnome_screensaver ? SessionSignal::gnome_screensaver_active
+                                                        : SessionSignal::screensaver_active,
+                             flag(parameters)};
+    }
+    if (!event) {
+        return;
+    }
+    if (const auto reason = session_lock_reason(*event, !m_session_path.empty())) {
+        m_on_lock(*reason);
     }
 }
 

@@ -1,22 +1,25 @@
 #pragma once
 
-// Follows the desktop session's own lock: logind's Lock for the session the program runs in
-// and its PrepareForSleep before the system suspends (on the system bus), or, where logind
-// is not there, the screensaver's ActiveChanged on the session bus. Each calls back on the
-// interface thread; nothing here unlocks: only the user's password does that.
+// Follows the desktop session's own lock: logind's Lock for the session the program runs in,
+// that session's LockedHint and logind's PrepareForSleep before the system suspends (on the
+// system bus), GNOME Shell's ActiveChanged and, where logind is not there, the freedesktop
+// screensaver's ActiveChanged (on the session bus). Which of them lock is
+// session_lock_reason's rule; each lock calls back on the interface thread. Nothing here
+// unlocks: only the user's password does that.
 #include <gio/gio.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "shell/core/session_lock.h"
 #include "shell/platform/gobject_ptr.h"
 
 namespace korvalun::shell {
 
 class SessionLockWatch {
   public:
-    enum class Reason { session_locked, screensaver, suspend };
+    using Reason = SessionLockReason;
 
     explicit SessionLockWatch(std::function<void(Reason)> on_lock);
     ~SessionLockWatch();

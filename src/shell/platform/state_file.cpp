@@ -174,6 +174,28 @@ StateFile read_state_file(const std::string& path, std::size_t cap) {
     return damaged(path, "not a regular file");
 }
 
+void say_state_file_unusable(const std::string& path, std::string_view problem,
+                             const std::optional<std::string>& kept_as,
+                             std::string_view follows_kept, std::string_view follows_left) {
+    const auto name = [](const std::string& file) {
+        const auto slash = file.rfind('/');
+        return file.substr(slash == std::string::npos ? 0 : slash + 1);
+    };
+    const std::string why(problem);
+    if (kept_as) {
+        g_printerr(
+            "KorvaLUN: %s in the data folder could not be used (%s); it is kept as %s "
+            "and %s\n",
+            name(path).c_str(), why.c_str(), name(*kept_as).c_str(),
+            std::string(follows_kept).c_str());
+    } else {
+        g_printerr(
+            "KorvaLUN: %s in the data folder could not be used (%s); it is left as it "
+            "is, and %s\n",
+            name(path).c_str(), why.c_str(), std::string(follows_left).c_str());
+    }
+}
+
 std::optional<std::string> set_aside_damaged(const std::string& path) {
     for (int n = 0; n < 100; ++n) {
         std::string aside = path + ".damaged" + (n == 0 ? "" : "." + std::to_string(n));

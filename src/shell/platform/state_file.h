@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/error.h"
@@ -42,6 +43,14 @@ struct StateFile {
 // For a file that read but did not hold what the program expects. The name it now has, or
 // nothing if it could not be moved.
 std::optional<std::string> set_aside_damaged(const std::string& path);
+
+// Tells standard error that the state file at path could not be used, in one way for every
+// state file: its name, why (problem), where it is kept (kept_as) or that it is left where it
+// is, and what follows for the user (follows_kept or follows_left, as in "every permission is
+// asked again"). Names only the file, never the folder: the line may reach a bug report.
+void say_state_file_unusable(const std::string& path, std::string_view problem,
+                             const std::optional<std::string>& kept_as,
+                             std::string_view follows_kept, std::string_view follows_left);
 
 // Writes the whole text atomically: a new file readable by the user alone, flushed to disk,
 // then renamed over the old one, and the folder flushed. Blocks: for the blocking pool.

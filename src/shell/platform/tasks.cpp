@@ -66,6 +66,25 @@ bool spawn_launch(std::function<void()> job) {
     return push(launch_pool(), std::move(job));
 }
 
+bool spawn_thread(const char* name, std::function<void()> job) {
+    auto* owned = new Job(std::move(job));
+    g_autoptr(GError) error = nullptr;
+    GThread* thread = g_thread_try_new(
+        name,
+        [](gpointer data) -> gpointer {
+            run_job(data, nullptr);
+            return nullptr;
+        },
+        owned, &error);
+    if (thread == nullptr) {
+        delete owned;
+        return false;
+    }
+    // Nobody joins it: the thread ends with its job, and the process may end before.
+    g_thread_unref(thread);
+    return true;
+}
+
 bool on_interface_thread() {
     return g_main_context_is_owner(g_main_context_default()) != FALSE;
 }

@@ -15,6 +15,12 @@ namespace korvalun::shell::tasks {
 // wait behind them.
 [[nodiscard]] bool spawn_launch(std::function<void()> job);
 
+// Runs a job on a thread of its own, which ends with it, and returns at once; false when no
+// thread could be started (the job is then dropped). For a job that may wait long on
+// something else than the disk (the unlock's password check waits on the system's sign-in
+// modules), and that neither the pools' work may delay nor it may hold a pool's thread.
+[[nodiscard]] bool spawn_thread(const char* name, std::function<void()> job);
+
 // True on the interface thread, which runs the main context.
 [[nodiscard]] bool on_interface_thread();
 

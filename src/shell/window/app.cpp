@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "shell/core/guarded.h"
+#include "shell/platform/bench_switches.h"
 #include "shell/platform/environment_check.h"
 #include "shell/platform/graphics_setup.h"
 #include "shell/platform/privacy.h"
@@ -189,7 +190,9 @@ Result<void> ShellApplication::run() {
     // Set once the toolkit has started, which would otherwise derive a capitalised class.
     gdk_set_program_class(id.c_str());
     keep_out_of_recent_files();
-    m_color_scheme = std::make_unique<ColorSchemeWatch>();
+    if (!switched_off("color_scheme")) {
+        m_color_scheme = std::make_unique<ColorSchemeWatch>();
+    }
     const char* app_id = m_context.config.register_app_id && g_application_id_is_valid(id.c_str())
                              ? id.c_str()
                              : nullptr;

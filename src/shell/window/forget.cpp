@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "shell/around_page/lock/forget_device.h"
+#include "shell/core/lock_record.h"
 #include "shell/platform/dirs.h"
 #include "shell/platform/privacy.h"
 #include "shell/window/shell_window.h"
@@ -31,7 +32,8 @@ void ShellWindow::make_forget_device() {
         // empty. The preferences stay: they are the device's protections (when it locks,
         // whether a session is kept), not a trace of the person who used it.
         files.state_files = {std::string(permissions_file_name), std::string(zoom_file_name),
-                             std::string(window_state_file_name), std::string(cookie_file_name)};
+                             std::string(window_state_file_name), std::string(cookie_file_name),
+                             std::string(lock_record_file_name)};
         files.folders = {std::string(enchant_folder_name), device_id_salts_folder_name};
         files.kept = {std::string(preferences_file_name)};
         files.salts = {engine_salt_file_name};
@@ -39,11 +41,17 @@ void ShellWindow::make_forget_device() {
             files.cache_dir = *cache;
         }
     }
-    m_components.make(
-        m_forget, m_window, m_lock_state, std::move(files),
-        ForgetDevice::Steps{
-            [this] { return stop_for_forgetting(); }, [this] { return start_fresh_session(); },
-            [this](const std::optional<std::string>& /*problem*/) { start_afresh(); }});
+    m_components.make(m_forget, m_window, m_lock_state, std::move(files),
+                      ForgetDevice::Steps{[this] { return stop_for_forgetting(); },
+                                          [this] { return start_fresh_session(); },
+                                          [this](const std::optional<std::string>& /*problem*/) {
+                                              // A lock that came while the files went lost its
+                                              // record with them: written again.
+                                              if (m_kept_lock && m_lock_state.locked()) {
+                                                  m_kept_lock->on_lock_changed(true);
+                                              }
+                                              start_afresh();
+                                          }});
 }
 
 bool ShellWindow::stop_for_forgetting() {
@@ -104,23 +112,24 @@ WebKitWebsiteDataManager* ShellWindow::start_fresh_session() {
         log::warn("app_lib", "forgetting this device: no fresh page: " + made.error().message);
         return nullptr;
     }
+    resume_kept_lock();
     gtk_widget_show_all(gtk_bin_get_child(GTK_BIN(m_window)));
     return webkit_web_context_get_website_data_manager(m_web_context.get());
 }
 
 void ShellWindow::make_public_session(GtkOverlay* overlay) {
-    if (m_app.context().config.public_computer) {
+    if (m_preferences && m_app.context().config.public_computer) {
         m_preferences->force_public_computer();
     }
     if (!m_keeps_nothing) {
         return;
     }
-    m_components.make(m_public, m_window, m_webview, overlay, m_preferences->get().forget_after,
-                      [this] {
-                          if (m_forget) {
-                              m_forget->forget_now();
-                          }
-                      });
+    const LockAfter after = m_preferences ? m_preferences->get().forget_after : LockAfter::never;
+    m_components.make(m_public, m_window, m_webview, overlay, after, [this] {
+        if (m_forget) {
+            m_forget->forget_now();
+        }
+    });
     // Test builds only (those that trust a test certificate): seconds rather than minutes, so
     // that the end-to-end tests need not wait five minutes. A release build reads nothing.
     const bool test_build = !m_app.context().config.trusted_test_certificate_pem.empty();

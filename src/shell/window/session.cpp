@@ -1,6 +1,5 @@
 // How the window's webview is set up before it loads anything: where its data lives, what it
 // trusts, the page scripts it runs and the window's first geometry.
-#include "shell/around_page/chrome/spelling.h"
 #include "shell/core/window_state.h"
 #include "shell/platform/privacy.h"
 #include "shell/platform/screen.h"
@@ -51,7 +50,6 @@ Result<void> ShellWindow::configure_session() {
     webkit_web_context_set_sandbox_enabled(web, TRUE);
     // One application, not a browser: a mid-sized cache suits its pages.
     webkit_web_context_set_cache_model(web, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
-    enable_spell_checking(web);
     // Passwords of HTTP authentication are never kept: not in the desktop's keyring, which
     // the engine would otherwise ask at every challenge, and not on disk.
     webkit_website_data_manager_set_persistent_credential_storage_enabled(

@@ -18,6 +18,7 @@
 #include "shell/around_page/chrome/full_screen.h"
 #include "shell/around_page/chrome/page_keys.h"
 #include "shell/around_page/chrome/primary_menu.h"
+#include "shell/around_page/chrome/spelling.h"
 #include "shell/around_page/chrome/window_memory.h"
 #include "shell/around_page/chrome/zoom.h"
 #include "shell/around_page/common/window_hooks.h"
@@ -28,6 +29,7 @@
 #include "shell/around_page/input/input_watch.h"
 #include "shell/around_page/input/side_buttons.h"
 #include "shell/around_page/lock/forget_device.h"
+#include "shell/around_page/lock/kept_lock.h"
 #include "shell/around_page/lock/lock_screen.h"
 #include "shell/around_page/lock/preferences.h"
 #include "shell/around_page/lock/public_session.h"
@@ -129,6 +131,8 @@ class ShellWindow final : public Window {
     [[nodiscard]] std::optional<std::string> state_path(std::string_view name) const;
     // The lock and "forget this device", with what they need of the window.
     void make_lock(GtkApplication* app);
+    // A window that ended locked starts locked, once its actions are there to be disabled.
+    void resume_kept_lock();
     void make_forget_device();
     void lock_changed(bool locked);
     [[nodiscard]] bool stop_for_forgetting();
@@ -199,9 +203,11 @@ class ShellWindow final : public Window {
     std::unique_ptr<Zoom> m_zoom;
     std::unique_ptr<PageKeys> m_page_keys;
     std::unique_ptr<FileDrop> m_file_drop;
+    std::unique_ptr<Spelling> m_spelling;
     std::unique_ptr<FullScreen> m_full_screen;
     std::unique_ptr<PrimaryMenu> m_menu;
     std::unique_ptr<PreferencesStore> m_preferences;
+    std::unique_ptr<KeptLock> m_kept_lock;
     std::unique_ptr<LockScreen> m_lock;
     std::unique_ptr<PreferencesDialog> m_preferences_dialog;
     std::unique_ptr<PublicSession> m_public;

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "shell/core/guarded.h"
+#include "shell/platform/bench_switches.h"
 #include "shell/platform/window_icons.h"
 #include "shell/stdapi/page_api.h"
 #include "shell/window/shell_window.h"
@@ -198,6 +199,7 @@ Result<void> ShellWindow::create() {
     apply_entry();
     TRY(make_page());
     install_actions();
+    resume_kept_lock();
     g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);
 
     webkit_web_view_load_uri(m_webview, m_entry.parsed_url->href().c_str());
@@ -299,24 +301,49 @@ void ShellWindow::make_components(GtkOverlay* overlay) {
     c.make(m_disk, m_vbox, m_data_dir);
     c.make(m_dialog_gate, m_webview, input, m_lock_state);
     c.make(m_context_menu, m_webview);
-    c.make(m_downloads, m_webview, overlay, input, home);
-    c.make(m_close_guard, m_window, m_webview);
-    m_close_guard->ask_while(CloseGuard::Question{[this] { return m_downloads->busy(); },
-                                                  [this] { m_downloads->stop_all(); }});
+    if (!switched_off("downloads")) {
+        c.make(m_downloads, m_webview, overlay, input, home);
+    }
+    c.make(m_close_guard, m_window, m_webview, m_lock_state);
+    m_close_guard->ask_while(
+        CloseGuard::Question{[this] { return m_downloads && m_downloads->busy(); },
+                             [this] {
+                                 if (m_downloads) {
+                                     m_downloads->stop_all();
+                                 }
+                             }});
     c.make(m_find_bar, m_vbox, m_webview);
     c.make(m_permissions, m_app.gtk_app(), m_window, m_webview, m_web_context.get(),
            m_keeps_nothing ? std::nullopt : m_data_dir, home, m_lock_state);
     c.make(m_http_auth, m_window, m_webview, home, m_lock_state);
-    c.make(m_notifications, m_app.gtk_app(), m_window, m_webview);
-    c.make(m_quick_hide, m_window, m_webview);
+    if (!switched_off("notifications")) {
+        c.make(m_notifications, m_app.gtk_app(), m_window, m_webview);
+    }
+    c.make(m_quick_hide, m_window, m_webview, [this] {
+        if (m_lock) {
+            m_lock->lock("as the window hides");
+        }
+    });
     c.make(m_zoom, m_webview, state_path(zoom_file_name), url::origin_of(home).serialize());
     c.make(m_page_keys, m_window, m_webview);
     // Files dropped from outside: the page gets them, never their paths.
-    c.make(m_file_drop, m_webview, overlay, m_lock_state);
+    if (!switched_off("drops")) {
+        c.make(m_file_drop, m_webview, overlay, m_lock_state);
+    }
+    if (!switched_off("spelling")) {
+        c.make(m_spelling, m_webview, m_web_context.get());
+    }
     c.make(m_full_screen, m_window, m_webview, overlay, input, home);
-    c.make(m_menu, overlay, m_webview, menu_entries());
-    make_lock(m_app.gtk_app());
+    if (!switched_off("menu")) {
+        c.make(m_menu, overlay, m_webview, menu_entries());
+    }
+    if (!switched_off("lock")) {
+        make_lock(m_app.gtk_app());
+    }
     make_public_session(overlay);
+    if (!m_notifications) {
+        return;
+    }
     // While nobody should see the window, a notification says nothing of what it is about.
     m_notifications->set_discreet([this] {
         return m_window != nullptr &&

@@ -26,12 +26,13 @@ gboolean on_delete(GtkWidget* /*window*/, GdkEvent* /*event*/, gpointer self) no
 }
 
 void on_page_close(WebKitWebView* /*view*/, gpointer self) noexcept {
-    static_cast<CloseGuard*>(self)->close_now();
+    static_cast<CloseGuard*>(self)->page_closed();
 }
 
 }  // namespace
 
-CloseGuard::CloseGuard(GtkWindow* window, WebKitWebView* view) : m_window(window), m_view(view) {
+CloseGuard::CloseGuard(GtkWindow* window, WebKitWebView* view, const LockState& lock)
+    : m_window(window), m_view(view), m_lock(lock) {
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
     g_signal_connect(view, "close", G_CALLBACK(on_page_close), this);
 }
@@ -46,6 +47,10 @@ CloseGuard::~CloseGuard() {
 }
 
 void CloseGuard::request_close() {
+    if (m_lock.locked()) {
+        g_printerr("KorvaLUN: the window is locked: it does not close\n");
+        return;
+    }
     const gint64 now = g_get_monotonic_time();
     if (m_asked_us != 0 && now - m_asked_us < close_insist_window_us) {
         close_now();
@@ -89,7 +94,19 @@ void CloseGuard::on_answer(int response) {
 void CloseGuard::close_page() {
     // The engine runs the page's beforeunload handler; if it lets the page go, or the user
     // chooses to leave in the engine's dialog, the webview emits "close".
+    m_page_asked = true;
     webkit_web_view_try_close(m_view);
+}
+
+void CloseGuard::page_closed() {
+    // The engine says "close" alike for the page's own window.close() and for its answer to
+    // the user's close; only the answer closes. One that comes while locked is refused too:
+    // the user closes again after the unlock.
+    if (!m_page_asked || m_lock.locked()) {
+        g_printerr("KorvaLUN: the page asked to close the window; refused\n");
+        return;
+    }
+    close_now();
 }
 
 void CloseGuard::close_now() {

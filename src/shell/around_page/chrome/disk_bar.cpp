@@ -15,7 +15,7 @@ const char* bar_css = R"css(
 .kl-disk label { color: #ffffff; font-size: 12pt; }
 )css";
 
-void check_cb(GtkButton* /*button*/, gpointer self) noexcept {
+void on_check(GtkButton* /*button*/, gpointer self) noexcept {
     guarded("the disk bar", [&] { static_cast<DiskBar*>(self)->check_now(); });
 }
 
@@ -48,7 +48,7 @@ void DiskBar::build() {
     m_bar = make_bar(bar_css, "kl-disk", text, {check});
     gtk_box_pack_start(m_box, m_bar, FALSE, FALSE, 0);
     gtk_box_reorder_child(m_box, m_bar, 0);
-    g_signal_connect(check, "clicked", G_CALLBACK(check_cb), this);
+    g_signal_connect(check, "clicked", G_CALLBACK(on_check), this);
     m_text = GTK_LABEL(text);
 }
 

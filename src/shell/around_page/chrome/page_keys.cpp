@@ -9,7 +9,7 @@ PageKeys* keys_of(gpointer data) {
     return static_cast<PageKeys*>(data);
 }
 
-gboolean key_cb(GtkWidget* /*widget*/, GdkEventKey* event, gpointer data) noexcept {
+gboolean on_key(GtkWidget* /*widget*/, GdkEventKey* event, gpointer data) noexcept {
     const auto modifiers = event->state & gtk_accelerator_get_default_mod_mask();
     if (event->keyval != GDK_KEY_Escape || modifiers != 0) {
         return FALSE;
@@ -24,7 +24,7 @@ gboolean key_cb(GtkWidget* /*widget*/, GdkEventKey* event, gpointer data) noexce
 PageKeys::PageKeys(GtkWindow* window, WebKitWebView* view) : m_window(window), m_view(view) {
     // On the view, not as a window accelerator: Escape is the page's whenever nothing loads,
     // and the find bar's own while it has the focus.
-    g_signal_connect(view, "key-press-event", G_CALLBACK(key_cb), this);
+    g_signal_connect(view, "key-press-event", G_CALLBACK(on_key), this);
 }
 
 PageKeys::~PageKeys() {

@@ -18,4 +18,24 @@ void enable_spell_checking(WebKitWebContext* web);
 // The part that runs on the interface thread once the languages are known.
 void apply_spelling_languages(WebKitWebContext* web, const std::vector<std::string>& languages);
 
+// The checker is turned on at the user's first key or click on the page, not at start: the
+// engine loads every Enchant provider and the dictionaries into the window's process when it
+// is given its languages, about a tenth of that process's memory, which a session that never
+// types anything never needs.
+class Spelling {
+  public:
+    Spelling(WebKitWebView* view, WebKitWebContext* web);
+    ~Spelling();
+    Spelling(const Spelling&) = delete;
+    Spelling& operator=(const Spelling&) = delete;
+
+    // The first key or click: the checker goes on, once.
+    void first_input();
+
+  private:
+    WebKitWebView* m_view;
+    WebKitWebContext* m_web;
+    bool m_enabled = false;
+};
+
 }  // namespace korvalun::shell

@@ -14,12 +14,14 @@ WindowMemory* memory_of(gpointer data) {
     return static_cast<WindowMemory*>(data);
 }
 
-gboolean configure_cb(GtkWidget* /*widget*/, GdkEventConfigure* /*event*/, gpointer data) noexcept {
+gboolean on_configure_event(GtkWidget* /*widget*/, GdkEventConfigure* /*event*/,
+                            gpointer data) noexcept {
     guarded("following the window's size", [&] { memory_of(data)->on_configure(); });
     return FALSE;  // the toolkit's own handling goes on
 }
 
-gboolean state_cb(GtkWidget* /*widget*/, GdkEventWindowState* event, gpointer data) noexcept {
+gboolean on_window_state_event(GtkWidget* /*widget*/, GdkEventWindowState* event,
+                               gpointer data) noexcept {
     guarded("following the window's state",
             [&] { memory_of(data)->on_state(event->changed_mask, event->new_window_state); });
     return FALSE;
@@ -31,16 +33,24 @@ WindowMemory::WindowMemory(GtkWindow* window, std::optional<std::string> file)
     : m_window(window), m_file(std::move(file)) {
     if (m_file) {
         const StateFile kept = read_state_file(*m_file);
+        constexpr std::string_view follows = "the window opens at its usual size";
+        constexpr std::string_view follows_left = "its size now may not be kept";
         if (kept.status == StateFile::Status::read) {
             m_kept = parse_window_state(kept.text);
             if (!m_kept) {
                 // Read but not a record of ours: kept aside, as a file that could not be read.
-                set_aside_damaged(*m_file);
+                say_state_file_unusable(*m_file, "not a window record of KorvaLUN",
+                                        set_aside_damaged(*m_file), follows, follows_left);
             }
+        } else if (kept.status == StateFile::Status::damaged) {
+            say_state_file_unusable(
+                *m_file, kept.problem,
+                kept.kept_as.empty() ? std::nullopt : std::optional<std::string>(kept.kept_as),
+                follows, follows_left);
         }
     }
-    g_signal_connect(window, "configure-event", G_CALLBACK(configure_cb), this);
-    g_signal_connect(window, "window-state-event", G_CALLBACK(state_cb), this);
+    g_signal_connect(window, "configure-event", G_CALLBACK(on_configure_event), this);
+    g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state_event), this);
 }
 
 WindowMemory::~WindowMemory() {

@@ -12,7 +12,7 @@ Zoom* zoom_of(gpointer data) {
     return static_cast<Zoom*>(data);
 }
 
-gboolean scroll_cb(GtkWidget* /*widget*/, GdkEventScroll* event, gpointer data) noexcept {
+gboolean on_scroll_event(GtkWidget* /*widget*/, GdkEventScroll* event, gpointer data) noexcept {
     bool handled = false;
     guarded("zooming with the wheel", [&] { handled = zoom_of(data)->on_scroll(*event); });
     return handled ? TRUE : FALSE;
@@ -23,12 +23,17 @@ gboolean scroll_cb(GtkWidget* /*widget*/, GdkEventScroll* event, gpointer data) 
 Zoom::Zoom(WebKitWebView* view, std::optional<std::string> file, std::string origin)
     : m_view(view), m_file(std::move(file)), m_origin(std::move(origin)) {
     // Before the webview's own handler, which would scroll the page.
-    g_signal_connect(view, "scroll-event", G_CALLBACK(scroll_cb), this);
+    g_signal_connect(view, "scroll-event", G_CALLBACK(on_scroll_event), this);
 
     if (m_file) {
         const StateFile kept = read_state_file(*m_file);
         if (kept.status == StateFile::Status::read) {
             m_store = ZoomStore::parse(kept.text);
+        } else if (kept.status == StateFile::Status::damaged) {
+            say_state_file_unusable(
+                *m_file, kept.problem,
+                kept.kept_as.empty() ? std::nullopt : std::optional<std::string>(kept.kept_as),
+                "every page is shown at its usual size", "zoom levels set now may not be kept");
         }
     }
     m_level = m_store.level(m_origin);

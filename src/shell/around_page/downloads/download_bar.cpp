@@ -28,6 +28,11 @@ const char* bar_css = R"css(
 
 DownloadBar::DownloadBar(GtkOverlay* overlay, Actions actions) : m_actions(std::move(actions)) {
     GtkWidget* text = gtk_label_new("");
+    // Wrapped, so that what the user can do and the figures are read whole; only a name too
+    // long for three lines is cut, in its middle.
+    gtk_label_set_line_wrap(GTK_LABEL(text), TRUE);
+    gtk_label_set_line_wrap_mode(GTK_LABEL(text), PANGO_WRAP_WORD_CHAR);
+    gtk_label_set_lines(GTK_LABEL(text), 3);
     gtk_label_set_ellipsize(GTK_LABEL(text), PANGO_ELLIPSIZE_MIDDLE);
     gtk_label_set_xalign(GTK_LABEL(text), 0.0F);
     gtk_label_set_selectable(GTK_LABEL(text), TRUE);

@@ -5,14 +5,17 @@
 #include <gio/gio.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "shell/core/download_names.h"
+#include "shell/core/download_room.h"
 #include "shell/core/guarded.h"
 #include "shell/core/load_failure.h"
 #include "shell/platform/tasks.h"
+#include "shell/platform/volume.h"
 #include "support/i18n.h"
 #include "support/log.h"
 
@@ -42,11 +45,12 @@ std::uint64_t margin_from_environment() {
     return default_download_margin;
 }
 
-void started_cb(WebKitWebContext* /*context*/, WebKitDownload* download, gpointer self) noexcept {
+void on_download_started(WebKitWebContext* /*context*/, WebKitDownload* download,
+                         gpointer self) noexcept {
     guarded("a download handler", [&] { static_cast<Downloads*>(self)->on_started(download); });
 }
 
-gboolean destination_cb(WebKitDownload* download, gchar* suggested, gpointer self) noexcept {
+gboolean on_destination_wanted(WebKitDownload* download, gchar* suggested, gpointer self) noexcept {
     bool handled = false;
     guarded("a download handler", [&] {
         handled = static_cast<Downloads*>(self)->on_decide_destination(download, suggested);
@@ -58,17 +62,17 @@ gboolean destination_cb(WebKitDownload* download, gchar* suggested, gpointer sel
     return TRUE;
 }
 
-void received_cb(WebKitDownload* download, guint64 length, gpointer self) noexcept {
+void on_received_data(WebKitDownload* download, guint64 length, gpointer self) noexcept {
     guarded("a download handler",
             [&] { static_cast<Downloads*>(self)->on_received(download, length); });
 }
 
-void failed_cb(WebKitDownload* download, GError* error, gpointer self) noexcept {
+void on_download_failed(WebKitDownload* download, GError* error, gpointer self) noexcept {
     guarded("a download handler",
             [&] { static_cast<Downloads*>(self)->on_failed(download, error); });
 }
 
-void finished_cb(WebKitDownload* download, gpointer self) noexcept {
+void on_download_finished(WebKitDownload* download, gpointer self) noexcept {
     guarded("a download handler", [&] { static_cast<Downloads*>(self)->on_finished(download); });
 }
 
@@ -84,7 +88,7 @@ Downloads::Downloads(WebKitWebView* view, GtkOverlay* overlay, UserInput& input,
                                           [this] { open_file(); }, [this] { show_in_folder(); }}) {
     g_object_add_weak_pointer(G_OBJECT(m_view), reinterpret_cast<gpointer*>(&m_view));
     g_object_add_weak_pointer(G_OBJECT(m_context), reinterpret_cast<gpointer*>(&m_context));
-    g_signal_connect(m_context, "download-started", G_CALLBACK(started_cb), this);
+    g_signal_connect(m_context, "download-started", G_CALLBACK(on_download_started), this);
     // What a KorvaLUN killed mid-download left behind would otherwise stay in the user's
     // folder for good.
     clear_interrupted_downloads();
@@ -133,10 +137,10 @@ void Downloads::stop_all() {
 }
 
 void Downloads::on_started(WebKitDownload* download) {
-    g_signal_connect(download, "decide-destination", G_CALLBACK(destination_cb), this);
-    g_signal_connect(download, "received-data", G_CALLBACK(received_cb), this);
-    g_signal_connect(download, "failed", G_CALLBACK(failed_cb), this);
-    g_signal_connect(download, "finished", G_CALLBACK(finished_cb), this);
+    g_signal_connect(download, "decide-destination", G_CALLBACK(on_destination_wanted), this);
+    g_signal_connect(download, "received-data", G_CALLBACK(on_received_data), this);
+    g_signal_connect(download, "failed", G_CALLBACK(on_download_failed), this);
+    g_signal_connect(download, "finished", G_CALLBACK(on_download_finished), this);
     // Held until it ends, so that our handlers can be taken off it if we go first.
     Active& active = m_active[download];
     active.download = GObjectPtr<WebKitDownload>::ref(download);
@@ -182,11 +186,18 @@ bool Downloads::begin(WebKitDownload* download, Active& active) {
              download_texts.log_failed);
         return true;
     }
-    auto left = free_bytes(*folder);
-    if (left && *left < m_margin) {
+    // The large margin guards the disk of the program's data; a stick or a share beside it
+    // keeps only a reserve in proportion to its size.
+    const auto volume = volume_of(*folder);
+    active.reserve = download_reserve(on_one_volume(*folder, g_get_user_data_dir()),
+                                      volume ? volume->total_bytes : 0, m_margin);
+    WebKitURIResponse* response = webkit_download_get_response(download);
+    const guint64 expected =
+        response != nullptr ? webkit_uri_response_get_content_length(response) : 0;
+    if (volume && !room_to_start(volume->free_bytes, expected, active.reserve)) {
         stop(download, active,
              format(download_texts.not_saved, active.name,
-                    format(download_texts.disk_full, size_text(m_margin))),
+                    format(download_texts.disk_full, size_text(active.reserve))),
              download_texts.log_disk_full);
         return true;
     }
@@ -226,10 +237,10 @@ void Downloads::on_received(WebKitDownload* download, std::uint64_t length) {
     if (active->unchecked >= check_every_bytes) {
         active->unchecked = 0;
         auto left = free_bytes(active->folder);
-        if (left && *left < m_margin) {
+        if (left && !room_to_go_on(*left, active->reserve)) {
             stop(download, *active,
                  format(download_texts.failed, active->name,
-                        format(download_texts.disk_full, size_text(m_margin))),
+                        format(download_texts.disk_full, size_text(active->reserve))),
                  download_texts.log_disk_full);
             return;
         }
@@ -314,7 +325,11 @@ void Downloads::on_failed(WebKitDownload* download, const GError* error) {
         text = format(download_texts.cancelled,
                       active->name.empty() ? _(download_texts.the_file) : active->name);
     } else {
-        const std::string reason = error != nullptr && error->message != nullptr
+        // Writing failed: the engine words it as the system does, which says nothing to do.
+        const bool writing = error != nullptr && g_error_matches(error, WEBKIT_DOWNLOAD_ERROR,
+                                                                 WEBKIT_DOWNLOAD_ERROR_DESTINATION);
+        const std::string reason = writing ? download_folder_problem(EIO)
+                                   : error != nullptr && error->message != nullptr
                                        ? error->message
                                        : _(download_texts.broke_off);
         text = format(download_texts.failed,
@@ -337,10 +352,8 @@ void Downloads::on_finished(WebKitDownload* download) {
     if (active.state != State::saving) {
         return;  // the engine reports the end of a failed download too
     }
+    // A file that could not be placed is kept or gone by then: place_download decides.
     auto path = place_download(active.staged, active.folder, active.name);
-    if (!path) {
-        discard_download(active.staged);
-    }
     active.staged = {};  // its folder is gone: the lock goes too
     saving_ended();
     if (!path) {

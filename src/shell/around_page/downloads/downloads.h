@@ -62,6 +62,7 @@ class Downloads final : public WindowHooks {
         StagedDownload staged;
         std::string failure;                // why we stopped it, when we did
         const char* failure_log = nullptr;  // what standard error gets then
+        std::uint64_t reserve = 0;          // what must stay free on the folder's disk
         std::uint64_t unchecked = 0;        // bytes since the free space was last looked at
         std::int64_t shown_us = 0;          // when its progress was last shown
     };

@@ -25,7 +25,7 @@ bool belongs_in_one_window(WebKitContextMenuAction action) {
     }
 }
 
-gboolean context_menu_cb(WebKitWebView* /*view*/, WebKitContextMenu* menu, GdkEvent* /*event*/,
+gboolean on_context_menu(WebKitWebView* /*view*/, WebKitContextMenu* menu, GdkEvent* /*event*/,
                          WebKitHitTestResult* /*hit*/, gpointer /*data*/) noexcept {
     GList* items = g_list_copy(webkit_context_menu_get_items(menu));
     for (GList* l = items; l != nullptr; l = l->next) {
@@ -55,7 +55,7 @@ gboolean context_menu_cb(WebKitWebView* /*view*/, WebKitContextMenu* menu, GdkEv
 }  // namespace
 
 ContextMenu::ContextMenu(WebKitWebView* view) : m_view(view) {
-    g_signal_connect(view, "context-menu", G_CALLBACK(context_menu_cb), this);
+    g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), this);
 }
 
 ContextMenu::~ContextMenu() {

@@ -7,7 +7,7 @@ namespace korvalun::shell {
 namespace {
 
 // The mouse's side buttons (8 back, 9 forward, as X numbers them).
-gboolean button_cb(GtkWidget* widget, GdkEventButton* event, gpointer /*data*/) noexcept {
+gboolean on_button(GtkWidget* widget, GdkEventButton* event, gpointer /*data*/) noexcept {
     if (event->type != GDK_BUTTON_PRESS || (event->button != 8 && event->button != 9)) {
         return FALSE;
     }
@@ -24,7 +24,7 @@ gboolean button_cb(GtkWidget* widget, GdkEventButton* event, gpointer /*data*/) 
 }  // namespace
 
 SideButtons::SideButtons(WebKitWebView* view) : m_view(view) {
-    g_signal_connect(view, "button-press-event", G_CALLBACK(button_cb), this);
+    g_signal_connect(view, "button-press-event", G_CALLBACK(on_button), this);
 }
 
 SideButtons::~SideButtons() {

@@ -3,8 +3,6 @@
 #include "shell/around_page/common/users_act.h"
 
 #include "shell/core/guarded.h"
-#include "shell/platform/password_check.h"
-#include "shell/platform/tasks.h"
 #include "support/i18n.h"
 
 namespace korvalun::shell {
@@ -13,14 +11,6 @@ namespace {
 // What the cover and the menu say, kept together.
 constexpr const char* text_locked = N_("KorvaLUN is locked");
 constexpr const char* text_explain = N_("Type your login password to unlock.");
-constexpr const char* text_password = N_("Password");
-constexpr const char* text_unlock = N_("_Unlock");
-constexpr const char* text_checking = N_("Checking…");
-constexpr const char* text_wrong = N_("That is not the password. Wait a moment, then try again.");
-constexpr const char* text_try_again = N_("That is not the password. Try again.");
-constexpr const char* text_no_user =
-    N_("The system does not say who you are: this window cannot "
-       "be unlocked. Close it and start KorvaLUN again.");
 
 constexpr const char* cover_name = "lock";
 constexpr const char* page_name = "page";
@@ -47,15 +37,6 @@ gboolean on_idle_tick(gpointer self) noexcept {
     return G_SOURCE_CONTINUE;
 }
 
-gboolean on_delay_over(gpointer self) noexcept {
-    guarded("unlocking the window", [&] { lock_of(self)->delay_over(); });
-    return G_SOURCE_REMOVE;
-}
-
-void on_unlock(GtkWidget* /*widget*/, gpointer self) noexcept {
-    guarded("unlocking the window", [&] { lock_of(self)->unlock_asked(); });
-}
-
 const char* reason_text(SessionLockWatch::Reason reason) {
     switch (reason) {
         case SessionLockWatch::Reason::session_locked:
@@ -72,13 +53,13 @@ const char* reason_text(SessionLockWatch::Reason reason) {
 
 LockScreen::LockScreen(GtkWindow* window, GtkWidget* view, LockState& state,
                        const PreferencesStore& preferences, std::function<void(bool)> on_locked,
-                       std::string user)
+                       SignInCheck check)
     : m_window(window),
       m_view(view),
       m_state(state),
       m_preferences(preferences),
       m_on_locked(std::move(on_locked)),
-      m_user(std::move(user)) {
+      m_unlock(std::make_unique<UnlockForm>(std::move(check), [this] { unlock(); })) {
     build_cover();
     // After the quick hide's own handler, which may still take the window away while it is
     // locked; before the window's accelerators, which must do nothing then.
@@ -92,20 +73,12 @@ LockScreen::LockScreen(GtkWindow* window, GtkWidget* view, LockState& state,
 }
 
 LockScreen::~LockScreen() {
-    *m_alive = false;
     m_session.reset();
     if (m_idle_source != 0) {
         g_source_remove(m_idle_source);
     }
-    if (m_delay_source != 0) {
-        g_source_remove(m_delay_source);
-    }
     g_signal_handlers_disconnect_by_data(m_window, this);
     g_signal_handlers_disconnect_by_data(m_view, this);
-    if (m_unlock_button != nullptr) {
-        g_signal_handlers_disconnect_by_data(m_unlock_button, this);
-        g_signal_handlers_disconnect_by_data(m_password, this);
-    }
 }
 
 void LockScreen::build_cover() {
@@ -129,24 +102,9 @@ void LockScreen::build_cover() {
     g_autofree char* markup = g_markup_printf_escaped("<big><b>%s</b></big>", _(text_locked));
     gtk_label_set_markup(GTK_LABEL(title), markup);
     GtkWidget* explain = gtk_label_new(_(text_explain));
-    m_password = GTK_ENTRY(gtk_entry_new());
-    gtk_entry_set_visibility(m_password, FALSE);
-    gtk_entry_set_input_purpose(m_password, GTK_INPUT_PURPOSE_PASSWORD);
-    gtk_entry_set_placeholder_text(m_password, _(text_password));
-    gtk_entry_set_width_chars(m_password, 28);
-    gtk_entry_set_activates_default(m_password, FALSE);
-    m_unlock_button = gtk_button_new_with_mnemonic(_(text_unlock));
-    gtk_style_context_add_class(gtk_widget_get_style_context(m_unlock_button), "suggested-action");
-    m_status = GTK_LABEL(gtk_label_new(""));
-    gtk_label_set_line_wrap(m_status, TRUE);
-    gtk_label_set_max_width_chars(m_status, 40);
-    gtk_label_set_justify(m_status, GTK_JUSTIFY_CENTER);
-    for (GtkWidget* part :
-         {icon, title, explain, GTK_WIDGET(m_password), m_unlock_button, GTK_WIDGET(m_status)}) {
+    for (GtkWidget* part : {icon, title, explain, m_unlock->widget()}) {
         gtk_box_pack_start(GTK_BOX(box), part, FALSE, FALSE, 0);
     }
-    g_signal_connect(m_password, "activate", G_CALLBACK(on_unlock), this);
-    g_signal_connect(m_unlock_button, "clicked", G_CALLBACK(on_unlock), this);
 
     // An event box paints the theme's own background edge to edge: nothing of the page
     // shows through anywhere.
@@ -180,16 +138,12 @@ void LockScreen::lock(const char* why) {
     hide_dialogs();
     gtk_widget_set_sensitive(m_page, FALSE);
     gtk_stack_set_visible_child_name(m_stack, cover_name);
-    gtk_widget_set_sensitive(GTK_WIDGET(m_password), m_delay_source == 0 ? TRUE : FALSE);
-    gtk_entry_set_text(m_password, "");
-    show_status(m_user.empty() ? _(text_no_user) : "");
-    gtk_widget_grab_focus(GTK_WIDGET(m_password));
+    m_unlock->locked();
     g_printerr("KorvaLUN: the window is locked %s\n", why);
 }
 
 void LockScreen::unlock() {
-    m_failures = 0;
-    show_status("");
+    m_unlock->unlocked();
     gtk_widget_set_sensitive(m_page, TRUE);
     gtk_stack_set_visible_child_name(m_stack, page_name);
     show_dialogs();
@@ -199,66 +153,6 @@ void LockScreen::unlock() {
     gtk_widget_grab_focus(m_view);
     m_last_input_us = g_get_monotonic_time();
     g_printerr("KorvaLUN: the window is unlocked\n");
-}
-
-void LockScreen::unlock_asked() {
-    if (!m_state.locked() || m_checking || m_delay_source != 0 || m_user.empty()) {
-        return;
-    }
-    const char* typed = gtk_entry_get_text(m_password);
-    if (typed == nullptr || *typed == '\0') {
-        return;
-    }
-    // Taken into a buffer of its own, and out of the entry at once (its buffer wipes what it
-    // drops): a password left in a widget is a password left in memory.
-    auto password = std::make_shared<Secret>(typed);
-    gtk_entry_set_text(m_password, "");
-    m_checking = true;
-    gtk_widget_set_sensitive(GTK_WIDGET(m_password), FALSE);
-    gtk_widget_set_sensitive(m_unlock_button, FALSE);
-    show_status(_(text_checking));
-    std::weak_ptr<bool> alive = m_alive;
-    const bool queued = tasks::spawn_blocking([this, alive, password, user = m_user] {
-        const bool accepted = check_password(user, *password);
-        password->wipe();
-        tasks::post_to_main([this, alive, accepted] {
-            if (auto still = alive.lock(); still && *still) {
-                password_checked(accepted);
-            }
-        });
-    });
-    if (!queued) {
-        password->wipe();
-        password_checked(false);
-    }
-}
-
-void LockScreen::password_checked(bool accepted) {
-    m_checking = false;
-    gtk_widget_set_sensitive(m_unlock_button, TRUE);
-    if (accepted) {
-        gtk_widget_set_sensitive(GTK_WIDGET(m_password), TRUE);
-        unlock();
-        return;
-    }
-    ++m_failures;
-    g_printerr("KorvaLUN: the password was not accepted\n");
-    const std::int64_t delay = unlock_delay_ms(m_failures);
-    if (delay <= 0) {
-        gtk_widget_set_sensitive(GTK_WIDGET(m_password), TRUE);
-        show_status(_(text_try_again));
-        gtk_widget_grab_focus(GTK_WIDGET(m_password));
-        return;
-    }
-    show_status(_(text_wrong));
-    m_delay_source = g_timeout_add(static_cast<guint>(delay), on_delay_over, this);
-}
-
-void LockScreen::delay_over() {
-    m_delay_source = 0;
-    gtk_widget_set_sensitive(GTK_WIDGET(m_password), TRUE);
-    show_status(_(text_try_again));
-    gtk_widget_grab_focus(GTK_WIDGET(m_password));
 }
 
 bool LockScreen::key_pressed(GdkEventKey* event) {
@@ -305,10 +199,6 @@ void LockScreen::idle_tick() {
     if (g_get_monotonic_time() - m_last_input_us >= limit * G_USEC_PER_SEC) {
         lock("after a time without input");
     }
-}
-
-void LockScreen::show_status(const char* text) {
-    gtk_label_set_text(m_status, text);
 }
 
 void LockScreen::hide_dialogs() {

@@ -20,6 +20,7 @@
 
 #include "shell/around_page/common/window_hooks.h"
 #include "shell/around_page/lock/preferences.h"
+#include "shell/around_page/lock/unlock_form.h"
 #include "shell/core/lock_rules.h"
 #include "shell/core/lock_state.h"
 #include "shell/platform/gobject_ptr.h"
@@ -34,10 +35,10 @@ class LockScreen final : public WindowHooks {
     // lock, which this alone sets: locked before anything else hears of the lock, unlocked
     // after everything else has. on_locked hears each change (true: locked), before the cover
     // goes or after it came. The time without input before the lock is the preferences'.
-    // user is whose password unlocks.
+    // check says whose password unlocks, and through which service.
     LockScreen(GtkWindow* window, GtkWidget* view, LockState& state,
                const PreferencesStore& preferences, std::function<void(bool)> on_locked,
-               std::string user);
+               SignInCheck check);
     ~LockScreen() override;
     LockScreen(const LockScreen&) = delete;
     LockScreen& operator=(const LockScreen&) = delete;
@@ -51,9 +52,6 @@ class LockScreen final : public WindowHooks {
     // Entry points of the toolkit callbacks.
     void input_seen();
     void idle_tick();
-    void unlock_asked();
-    void password_checked(bool accepted);
-    void delay_over();
     [[nodiscard]] bool key_pressed(GdkEventKey* event);
     // The window's dialogs (a permission question, the preferences) leave the screen with
     // the page, until the unlock.
@@ -63,7 +61,6 @@ class LockScreen final : public WindowHooks {
     void build_cover();
     void unlock();
     void restart_idle_timer();
-    void show_status(const char* text);
     void show_dialogs();
 
     GtkWindow* m_window;
@@ -71,16 +68,10 @@ class LockScreen final : public WindowHooks {
     LockState& m_state;
     const PreferencesStore& m_preferences;
     std::function<void(bool)> m_on_locked;
-    std::string m_user;
     GtkWidget* m_page = nullptr;  // the window's former child
     GtkStack* m_stack = nullptr;
     GtkWidget* m_cover = nullptr;
-    GtkEntry* m_password = nullptr;
-    GtkWidget* m_unlock_button = nullptr;
-    GtkLabel* m_status = nullptr;
-    bool m_checking = false;
-    int m_failures = 0;  // wrong passwords in a row
-    guint m_delay_source = 0;
+    std::unique_ptr<UnlockForm> m_unlock;
     LockAfter m_lock_after = LockAfter::never;
     std::int64_t m_idle_seconds = 0;
     guint m_idle_source = 0;
@@ -88,8 +79,6 @@ class LockScreen final : public WindowHooks {
     // The window's dialogs (a permission question, the preferences) hidden with the page.
     std::vector<GObjectPtr<GtkWidget>> m_hidden_dialogs;
     std::unique_ptr<SessionLockWatch> m_session;
-    // Checks under way hold this weakly: a window gone by their answer hears nothing.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 }  // namespace korvalun::shell

@@ -65,6 +65,14 @@ PreferencesStore::PreferencesStore(std::optional<std::string> file) : m_file(std
         return;
     }
     const StateFile kept = read_state_file(*m_file);
+    constexpr std::string_view follows_kept = "the preferences are the defaults";
+    constexpr std::string_view follows_left = "choices made now are not kept";
+    if (kept.status == StateFile::Status::damaged) {
+        say_state_file_unusable(
+            *m_file, kept.problem,
+            kept.kept_as.empty() ? std::nullopt : std::optional<std::string>(kept.kept_as),
+            follows_kept, follows_left);
+    }
     if (kept.status == StateFile::Status::damaged && kept.kept_as.empty()) {
         // It could not be moved away: it may be the only copy of what the user chose, so
         // this run keeps its choices to itself.
@@ -80,7 +88,10 @@ PreferencesStore::PreferencesStore(std::optional<std::string> file) : m_file(std
         m_preferences = *read;
         return;
     }
-    if (set_aside_damaged(*m_file)) {
+    const auto kept_as = set_aside_damaged(*m_file);
+    say_state_file_unusable(*m_file, "not preferences of KorvaLUN", kept_as, follows_kept,
+                            follows_left);
+    if (kept_as) {
         log::warn("app_lib",
                   "The preferences file was damaged and is kept aside; using the "
                   "defaults");

@@ -20,7 +20,8 @@ gboolean on_key_release(GtkWidget* /*window*/, GdkEventKey* /*event*/, gpointer 
 
 }  // namespace
 
-QuickHide::QuickHide(GtkWindow* window, WebKitWebView* view) : m_window(window), m_view(view) {
+QuickHide::QuickHide(GtkWindow* window, WebKitWebView* view, std::function<void()> lock)
+    : m_window(window), m_view(view), m_lock(std::move(lock)) {
     g_signal_connect(window, "key-press-event", G_CALLBACK(on_key_press), this);
     g_signal_connect(window, "key-release-event", G_CALLBACK(on_key_release), this);
 }
@@ -61,6 +62,11 @@ void QuickHide::key_released() {
 }
 
 void QuickHide::hide() {
+    // The cover first, and the lock's record on disk: the window is never back on the screen
+    // without it.
+    if (m_lock) {
+        m_lock();
+    }
     // Unmapped, the window leaves the screen, the task switcher and its preview at once; the
     // page keeps running behind it.
     gtk_widget_hide(GTK_WIDGET(m_window));

@@ -18,15 +18,15 @@ const char* bar_css = R"css(
 .kl-hang label { color: #ffffff; font-size: 12pt; }
 )css";
 
-void wait_cb(GtkButton* /*button*/, gpointer self) noexcept {
+void on_wait(GtkButton* /*button*/, gpointer self) noexcept {
     guarded("the not-responding bar", [&] { static_cast<HangBar*>(self)->wait(); });
 }
 
-void reload_cb(GtkButton* /*button*/, gpointer self) noexcept {
+void on_reload(GtkButton* /*button*/, gpointer self) noexcept {
     guarded("the not-responding bar", [&] { static_cast<HangBar*>(self)->reload(); });
 }
 
-gboolean press_cb(GtkWidget* /*widget*/, GdkEvent* /*event*/, gpointer self) noexcept {
+gboolean on_press(GtkWidget* /*widget*/, GdkEvent* /*event*/, gpointer self) noexcept {
     guarded("the not-responding bar", [&] { static_cast<HangBar*>(self)->probe(); });
     return FALSE;  // the page gets the press as always
 }
@@ -37,7 +37,7 @@ struct ProbeTicket {
     unsigned number = 0;
 };
 
-void probe_finished_cb(GObject* view, GAsyncResult* result, gpointer data) noexcept {
+void on_probe_answered(GObject* view, GAsyncResult* result, gpointer data) noexcept {
     std::unique_ptr<ProbeTicket> ticket(static_cast<ProbeTicket*>(data));
     g_autoptr(GError) error = nullptr;
     g_autoptr(JSCValue) value =
@@ -53,8 +53,8 @@ void probe_finished_cb(GObject* view, GAsyncResult* result, gpointer data) noexc
 }  // namespace
 
 HangBar::HangBar(WebKitWebView* view, GtkOverlay* overlay) : m_view(view), m_overlay(overlay) {
-    g_signal_connect(view, "button-press-event", G_CALLBACK(press_cb), this);
-    g_signal_connect(view, "key-press-event", G_CALLBACK(press_cb), this);
+    g_signal_connect(view, "button-press-event", G_CALLBACK(on_press), this);
+    g_signal_connect(view, "key-press-event", G_CALLBACK(on_press), this);
 }
 
 HangBar::~HangBar() {
@@ -74,8 +74,8 @@ void HangBar::build() {
     GtkWidget* reload = gtk_button_new_with_mnemonic(_("_Reload"));
     GtkWidget* bar =
         add_overlay_bar(m_overlay, GTK_ALIGN_START, bar_css, "kl-hang", text, {wait, reload});
-    g_signal_connect(wait, "clicked", G_CALLBACK(wait_cb), this);
-    g_signal_connect(reload, "clicked", G_CALLBACK(reload_cb), this);
+    g_signal_connect(wait, "clicked", G_CALLBACK(on_wait), this);
+    g_signal_connect(reload, "clicked", G_CALLBACK(on_reload), this);
     m_bar = bar;
 }
 
@@ -98,7 +98,7 @@ void HangBar::probe() {
     }
     m_probe_source = g_timeout_add(probe_timeout_ms, on_probe_timeout, this);
     webkit_web_view_evaluate_javascript(m_view, "0", -1, probe_world, nullptr, nullptr,
-                                        probe_finished_cb,
+                                        on_probe_answered,
                                         new ProbeTicket{m_alive, ++m_probe_number});
 }
 

@@ -126,16 +126,16 @@ void give_own_window(GtkWidget* widget, gpointer /*data*/) noexcept {
     }
 }
 
-void progress_cb(GObject* /*view*/, GParamSpec* /*pspec*/, gpointer self) noexcept {
+void on_load_progress(GObject* /*view*/, GParamSpec* /*pspec*/, gpointer self) noexcept {
     guarded("a load handler", [&] { static_cast<LoadGuard*>(self)->on_progress(); });
 }
 
-void network_cb(GNetworkMonitor* /*monitor*/, gboolean available, gpointer self) noexcept {
+void on_network_event(GNetworkMonitor* /*monitor*/, gboolean available, gpointer self) noexcept {
     guarded("a load handler",
             [&] { static_cast<LoadGuard*>(self)->on_network_changed(available != FALSE); });
 }
 
-void try_again_cb(GtkButton* /*button*/, gpointer self) noexcept {
+void on_try_again(GtkButton* /*button*/, gpointer self) noexcept {
     guarded("a load handler", [&] { static_cast<LoadGuard*>(self)->reload(); });
 }
 
@@ -157,7 +157,7 @@ LoadGuard::LoadGuard(WebKitWebView* view, GtkOverlay* overlay, url::Url home)
     atk_object_set_name(gtk_widget_get_accessible(progress), _("Page loading"));
     g_signal_connect_after(progress, "realize", G_CALLBACK(give_own_window), nullptr);
 
-    g_signal_connect(m_view, "notify::estimated-load-progress", G_CALLBACK(progress_cb), this);
+    g_signal_connect(m_view, "notify::estimated-load-progress", G_CALLBACK(on_load_progress), this);
 }
 
 void LoadGuard::build_page() {
@@ -193,7 +193,7 @@ void LoadGuard::build_page() {
     gtk_overlay_add_overlay(m_overlay, page);
     // Under the progress line, which shows the tries over it.
     gtk_overlay_reorder_overlay(m_overlay, page, 0);
-    g_signal_connect(button, "clicked", G_CALLBACK(try_again_cb), this);
+    g_signal_connect(button, "clicked", G_CALLBACK(on_try_again), this);
     m_page = page;
     m_heading = GTK_LABEL(heading);
     m_body = GTK_LABEL(body);
@@ -206,7 +206,7 @@ void LoadGuard::watch_network() {
     }
     m_monitor = g_network_monitor_get_default();
     if (m_monitor != nullptr) {
-        g_signal_connect(m_monitor, "network-changed", G_CALLBACK(network_cb), this);
+        g_signal_connect(m_monitor, "network-changed", G_CALLBACK(on_network_event), this);
     }
 }
 

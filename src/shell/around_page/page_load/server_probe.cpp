@@ -18,7 +18,7 @@ struct ProbeJob {
     std::function<void(bool)> done;
 };
 
-void finished_cb(GObject* view, GAsyncResult* result, gpointer data) noexcept {
+void on_finished(GObject* view, GAsyncResult* result, gpointer data) noexcept {
     std::unique_ptr<ProbeJob> job(static_cast<ProbeJob*>(data));
     g_autoptr(GError) error = nullptr;
     g_autoptr(JSCValue) value = webkit_web_view_call_async_javascript_function_finish(
@@ -36,7 +36,7 @@ void probe_server(WebKitWebView* view, const std::string& address,
     g_variant_builder_add(&args, "{sv}", "address", g_variant_new_string(address.c_str()));
     webkit_web_view_call_async_javascript_function(
         view, probe_body, -1, g_variant_builder_end(&args), probe_world, nullptr, nullptr,
-        finished_cb, new ProbeJob{std::move(done)});
+        on_finished, new ProbeJob{std::move(done)});
 }
 
 }  // namespace korvalun::shell

@@ -203,19 +203,8 @@ bool Permissions::load(const std::string& path) {
     // Whatever was there, the window starts with no answers, and the user is told where the
     // old file went.
     log::warn(log_target, "the permission answers could not be read: " + problem);
-    if (kept_as) {
-        const auto slash = kept_as->rfind('/');
-        g_printerr(
-            "KorvaLUN: %s in the data folder could not be used (%s); it is kept as %s "
-            "and every permission is asked again\n",
-            std::string(permissions_file_name).c_str(), problem.c_str(),
-            kept_as->substr(slash == std::string::npos ? 0 : slash + 1).c_str());
-    } else {
-        g_printerr(
-            "KorvaLUN: %s in the data folder could not be used (%s); it is left as it "
-            "is, and answers given now are not kept\n",
-            std::string(permissions_file_name).c_str(), problem.c_str());
-    }
+    say_state_file_unusable(path, problem, kept_as, "every permission is asked again",
+                            "answers given now are not kept");
     return kept_as.has_value();
 }
 

@@ -15,7 +15,7 @@ constexpr const char* question_detail =
 constexpr const char* cancel_label = N_("_Cancel");
 constexpr const char* send_label = N_("_Send Again");
 
-void response_cb(GtkDialog* /*dialog*/, gint response, gpointer self) noexcept {
+void on_response(GtkDialog* /*dialog*/, gint response, gpointer self) noexcept {
     guarded("the resubmission question",
             [&] { static_cast<ResubmitQuestion*>(self)->answer(response == GTK_RESPONSE_ACCEPT); });
 }
@@ -73,7 +73,7 @@ void ResubmitQuestion::show() {
                            GTK_RESPONSE_ACCEPT, nullptr);
     // Enter keeps things as they are: sending again takes a deliberate choice.
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
-    g_signal_connect(dialog, "response", G_CALLBACK(response_cb), this);
+    g_signal_connect(dialog, "response", G_CALLBACK(on_response), this);
     m_dialog = dialog;
     // It goes with the window, which may be before this does.
     g_object_add_weak_pointer(G_OBJECT(dialog), reinterpret_cast<gpointer*>(&m_dialog));

@@ -152,10 +152,15 @@ TEST_F(DownloadFiles, DiscardingRemovesTheDownloadsFolderOnly) {
     EXPECT_EQ(read(m_dir / "part"), "the user's file named like ours");
 }
 
-TEST_F(DownloadFiles, AFolderThatCannotBeWrittenIsAnError) {
+TEST_F(DownloadFiles, AFolderThatCannotBeWrittenIsAnErrorAndAFinishedFileIsKept) {
     EXPECT_FALSE(stage_download((m_dir / "no-such-folder").string()));
     const StagedDownload staged = finished("x");
-    EXPECT_FALSE(place_download(staged, (m_dir / "no-such-folder").string(), "a.txt"));
+    // The folder it was to go to is gone: the finished file stays, under its name, where it
+    // was written.
+    auto placed = place_download(staged, (m_dir / "no-such-folder").string(), "a.txt");
+    ASSERT_TRUE(placed) << placed.error().message;
+    EXPECT_EQ(fs::path(*placed), fs::path(staged.dir) / "a.txt");
+    EXPECT_EQ(read(*placed), "x");
     discard_download(staged);
 }
 

@@ -11,6 +11,7 @@
 #include "shell/core/download_files.h"
 #include "shell/core/load_failure.h"
 #include "shell/core/match_count.h"
+#include "shell/core/unlock_rules.h"
 #include "support/i18n.h"
 
 namespace {
@@ -66,6 +67,25 @@ TEST_F(TranslatedTexts, MatchCountsAndTheRetryCountdownFollowTheLanguageAndItsNu
     }
 }
 
+TEST_F(TranslatedTexts, TheUnlocksCountdownTakesTheFormOfItsNumber) {
+    struct Case {
+        const char* locale;
+        std::int64_t seconds;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"de_DE.UTF-8", 1,
+         "Das ist nicht das Passwort. Sie können es in 1 Sekunde erneut versuchen."},
+        {"de_DE.UTF-8", 4,
+         "Das ist nicht das Passwort. Sie können es in 4 Sekunden erneut versuchen."},
+        {"fi_FI.UTF-8", 4, "Salasana ei ole oikea. Voit yrittää uudelleen 4 sekunnin kuluttua."},
+    };
+    for (const Case& c : cases) {
+        session(c.locale);
+        EXPECT_EQ(korvalun::shell::wait_text(c.seconds), c.text) << c.locale;
+    }
+}
+
 TEST_F(TranslatedTexts, TheFailurePageNamesTheHostInTheTranslatedSentence) {
     session("de_DE.UTF-8");
     const auto text = korvalun::shell::failure_text(FailureKind::refused, "a.example:8443", true);
@@ -91,8 +111,7 @@ TEST_F(TranslatedTexts, ADownloadThatCannotBePlacedSaysWhyInTheLanguage) {
         "/nonexistent-korvalun-test", "/nonexistent-korvalun-test/file", {}};
     const auto placed = korvalun::shell::place_download(gone, "/tmp", "a.txt");
     ASSERT_FALSE(placed);
-    EXPECT_EQ(placed.error().message.rfind("valmis tiedosto puuttuu: ", 0), 0U)
-        << placed.error().message;
+    EXPECT_EQ(placed.error().message, "valmis tiedosto katosi ennen kuin se voitiin tallentaa");
 }
 
 }  // namespace
