@@ -72,6 +72,7 @@ Result<shell::Context> build_context(std::string_view storage_command, const Sou
                          "icons/icon.icns", "icons/icon.ico"},
         .plugins = {},
         .trusted_test_certificate_pem = std::string(trusted_test_certificate()),
+        .public_computer = KORVALUN_PUBLIC_COMPUTER_BUILD != 0,
     };
     shell::PackageInfo package{
         .name = std::string(product_name),

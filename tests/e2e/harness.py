@@ -392,12 +392,13 @@ class Desktop:
         return folder
 
     def answer(self, path, status=200, headers=(), body="", hang=False, length=None,
-               endless=None):
+               endless=None, delay=None):
         """Makes the stand-in answer path with exactly this; hang=True accepts the request
         and never answers it; a length above the body's size cuts the answer short; endless
-        (bytes a second, 0 for as fast as it goes) sends zeros after the body with no end."""
+        (bytes a second, 0 for as fast as it goes) sends zeros after the body with no end;
+        delay (seconds) answers only that much later, then reports "answered PATH"."""
         self.standin.answer(path, status=status, headers=headers, body=body, hang=hang,
-                            length=length, endless=endless)
+                            length=length, endless=endless, delay=delay)
 
     def serve(self, path):
         """Serves path normally again after answer()."""

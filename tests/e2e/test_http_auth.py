@@ -20,10 +20,8 @@ LONG_REALM = ("Harm reduction service staff area, ask the desk for an account " 
 
 INNER_PAGE = """<!doctype html><title>Signed in</title><body>Welcome</body>"""
 
-# The image comes from another origin (the same server on a second port), which challenges.
-PAGE_TEXT = """<!doctype html><html><head><script src="/standin.js"></script></head><body>
-<script>
-function frame(src) {
+# A frame of src, and what it shows once loaded: its title, or its text.
+FRAME = """function frame(src) {
   return new Promise(function (resolve) {
     const f = document.createElement("iframe");
     f.onload = function () {
@@ -34,7 +32,12 @@ function frame(src) {
     document.body.appendChild(f);
   });
 }
-(async function () {
+"""
+
+# The image comes from another origin (the same server on a second port), which challenges.
+PAGE_TEXT = """<!doctype html><html><head><script src="/standin.js"></script></head><body>
+<script>
+""" + FRAME + """(async function () {
   const image = await new Promise(function (resolve) {
     const img = new Image();
     img.onload = function () { resolve("loaded"); };
@@ -50,6 +53,14 @@ function frame(src) {
   await standin.report("signed-in", await frame("/__auth%(inner)s"));
 })();
 </script></body></html>"""
+
+
+def sign_in(desk, dialog):
+    """The stand-in's one account typed into the "Sign in" dialog with real keys, and sent."""
+    desk.type(dialog, "tester")
+    desk.keys(dialog, "Tab")
+    desk.type(dialog, "correct horse")
+    desk.keys(dialog, "Return")
 
 
 def free_port():
@@ -89,11 +100,7 @@ class HttpAuthTest(unittest.TestCase):
                 self.assertEqual(desk.report("long"), "sign in first")
 
                 desk.signal("sign-in")
-                dialog = desk.wait_window(DIALOG)
-                desk.type(dialog, "tester")
-                desk.keys(dialog, "Tab")
-                desk.type(dialog, "correct horse")
-                desk.keys(dialog, "Return")
+                sign_in(desk, desk.wait_window(DIALOG))
                 self.assertEqual(desk.report("signed-in"), "Signed in")
                 self.assertEqual(desk.reports("auth")[:1], ["tester"])
                 self.assertEqual(app.close(), 0)

@@ -292,16 +292,19 @@ class Standin:
         self._request("POST", "/__control", {"start": path})
 
     def answer(self, path, status=200, headers=(), body="", hang=False, length=None,
-               endless=None):
+               endless=None, delay=None):
         """Makes path answer with exactly this (hang: accept and never answer; length: the
         Content-Length to promise, more than the body to cut the answer short; endless: bytes
-        a second of an answer that goes on after the body, 0 for as fast as it goes)."""
+        a second of an answer that goes on after the body, 0 for as fast as it goes; delay:
+        seconds to wait before answering, after which "answered PATH" is reported)."""
         answer = {"path": path, "status": status, "headers": [list(h) for h in headers],
                   "body": body, "hang": hang}
         if length is not None:
             answer["length"] = length
         if endless is not None:
             answer["endless"] = endless
+        if delay is not None:
+            answer["delay"] = delay
         self._request("POST", "/__control", {"answer": answer})
 
     def serve(self, path):

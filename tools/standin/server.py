@@ -20,6 +20,8 @@ that tests fill at run time), and it gives test pages a way to talk to the test 
                                never answers it; "endless": R sends the body and then zeros
                                with no end promised, R bytes a second (0: as fast as it
                                goes), until the client goes or a minute or 2 GiB have passed;
+                               "delay": S waits S seconds before answering, and then
+                               reports under "answered /p";
                                {"answer": {"path": "/p"}} serves /p again
   POST any other path          a form sent there: its fields are stored as a report under
                                "POST /path" ({"fields": {name: value}}), and the answer is
@@ -258,6 +260,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.server.board.hold(path)
             self.close_connection = True
             return None
+        if answer.get("delay"):
+            # An answer that comes late: after whatever the client did meanwhile.
+            time.sleep(float(answer["delay"]))
         body = answer.get("body", "").encode("utf-8")
         if "endless" in answer:
             return self._endless(answer, body)
@@ -269,8 +274,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(length))
         self.send_header("Cache-Control", "no-store")
         self.end_headers()
-        if self.command != "HEAD":
-            self.wfile.write(body)
+        try:
+            if self.command != "HEAD":
+                self.wfile.write(body)
+            self.wfile.flush()
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
+            self.close_connection = True
+            return None
+        if answer.get("delay"):
+            self.server.board.add_report("answered " + path, True)
         if length > len(body):
             self.close_connection = True
         return None

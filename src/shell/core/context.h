@@ -98,6 +98,9 @@ struct Config {
     std::map<std::string, std::string> plugins;
     // Test builds only: a PEM certificate the webview trusts for the start address's host.
     std::string trusted_test_certificate_pem;
+    // Built for public terminals: every session is a public computer's, whatever the
+    // preferences say.
+    bool public_computer = false;
 };
 
 struct PackageInfo {

@@ -21,6 +21,11 @@ constexpr LockAfterName lock_after_names[] = {
 constexpr std::string_view notification_text_hidden_name = "always_hidden";
 constexpr std::string_view notification_text_shown_name = "shown_when_unlocked";
 
+// Written only for a public computer, so that the file of any other stays as it was.
+constexpr std::string_view keep_nothing_name = "nothing";
+// How long before a public computer's session is forgotten the notice comes, at the most.
+constexpr std::int64_t notice_seconds = 30;
+
 constexpr std::int64_t first_delay_ms = 1000;
 constexpr std::int64_t longest_delay_ms = 30 * 1000;
 
@@ -67,6 +72,13 @@ std::optional<Preferences> parse_preferences(std::string_view text) {
         preferences.notification_text_hidden =
             it->get_ref<const std::string&>() == notification_text_hidden_name;
     }
+    if (const auto it = json.find("keep"); it != json.end() && it->is_string()) {
+        preferences.public_computer = it->get_ref<const std::string&>() == keep_nothing_name;
+    }
+    if (const auto it = json.find("forget_after"); it != json.end() && it->is_string()) {
+        preferences.forget_after =
+            parse_lock_after(it->get_ref<const std::string&>()).value_or(LockAfter::never);
+    }
     return preferences;
 }
 
@@ -77,7 +89,26 @@ std::string preferences_text(const Preferences& preferences) {
          std::string(preferences.notification_text_hidden ? notification_text_hidden_name
                                                           : notification_text_shown_name)},
     };
+    if (preferences.public_computer) {
+        json["keep"] = std::string(keep_nothing_name);
+        json["forget_after"] = std::string(lock_after_name(preferences.forget_after));
+    }
     return json.dump(2) + "\n";
+}
+
+SessionIdle public_session_idle(std::int64_t idle_seconds, std::int64_t limit) {
+    if (limit <= 0) {
+        return {};
+    }
+    const std::int64_t left = limit - idle_seconds;
+    if (left <= 0) {
+        return {SessionIdle::Step::forget, 0};
+    }
+    const std::int64_t lead = limit / 2 < notice_seconds ? limit / 2 : notice_seconds;
+    if (left <= lead) {
+        return {SessionIdle::Step::warn, left};
+    }
+    return {};
 }
 
 std::int64_t unlock_delay_ms(int failures) {

@@ -1,7 +1,8 @@
 #pragma once
 
 // The lock's and the preferences' decisions, as plain values: when the window locks by
-// itself, how long a wrong password waits, and what the preferences file holds.
+// itself, how long a wrong password waits, what the preferences file holds, and when a
+// public computer's session is forgotten.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,6 +25,11 @@ struct Preferences {
     // Notifications show only that there is one, never the page's title or text, also while
     // the window is unlocked and shown.
     bool notification_text_hidden = false;
+    // A public computer: nothing of a session is kept on disk (the web data lives in memory
+    // only, no state file of the session is written), and the session is forgotten when the
+    // window closes or after `forget_after` without input, whichever comes first.
+    bool public_computer = false;
+    LockAfter forget_after = LockAfter::never;
 
     bool operator==(const Preferences&) const = default;
 };
@@ -35,6 +41,19 @@ inline constexpr std::string_view preferences_file_name = "preferences.json";
 // version, or edited by hand) falls back to its own default and keeps the rest.
 [[nodiscard]] std::optional<Preferences> parse_preferences(std::string_view text);
 [[nodiscard]] std::string preferences_text(const Preferences& preferences);
+
+// What becomes of a public computer's session after `idle_seconds` without input, when it is
+// forgotten after `limit` seconds (0: only when the window closes): it goes on, a notice
+// says it will be forgotten in `seconds_left` (from half a minute before, or half the time
+// when that is shorter), or it is forgotten now.
+struct SessionIdle {
+    enum class Step { go_on, warn, forget };
+    Step step = Step::go_on;
+    std::int64_t seconds_left = 0;
+
+    bool operator==(const SessionIdle&) const = default;
+};
+[[nodiscard]] SessionIdle public_session_idle(std::int64_t idle_seconds, std::int64_t limit);
 
 // How long the unlock waits before it takes the next password, after `failures` wrong ones
 // in a row: nothing before the first, then doubling from one second, up to half a minute.

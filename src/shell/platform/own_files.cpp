@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -30,6 +31,8 @@ std::vector<std::string> names_in(int fd) {
         ::close(copy);
         return names;
     }
+    // The copy shares the place in the folder with fd, which an earlier look left at its end.
+    ::rewinddir(dir);
     while (const dirent* entry = ::readdir(dir)) {
         if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
             names.emplace_back(entry->d_name);
@@ -70,6 +73,26 @@ void remove_entry(int at, const std::string& path, const std::string& name,
     }
 }
 
+// Removes the files of those names in the folder at and in every folder below it.
+void remove_named_below(int at, const std::string& path, const std::vector<std::string>& names,
+                        std::vector<std::string>& problems) {
+    for (const std::string& entry : names_in(at)) {
+        struct stat st {};
+        if (::fstatat(at, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            const int fd = open_folder(at, entry.c_str());
+            if (fd >= 0) {
+                remove_named_below(fd, path + "/" + entry, names, problems);
+                ::close(fd);
+            }
+        } else if (std::find(names.begin(), names.end(), entry) != names.end()) {
+            remove_entry(at, path, entry, problems);
+        }
+    }
+}
+
 }  // namespace
 
 Result<void> remove_own_files(const OwnFiles& files) {
@@ -85,9 +108,17 @@ Result<void> remove_own_files(const OwnFiles& files) {
                 for (const std::string& name : files.folders) {
                     ours = ours || entry == name;
                 }
+                if (files.whole_data_dir) {
+                    ours = std::none_of(
+                        files.kept.begin(), files.kept.end(),
+                        [&](const std::string& name) { return is_state_file_copy(entry, name); });
+                }
                 if (ours) {
                     remove_entry(data, files.data_dir, entry, problems);
                 }
+            }
+            if (!files.salts.empty()) {
+                remove_named_below(data, files.data_dir, files.salts, problems);
             }
             ::close(data);
         } else if (errno != ENOENT) {

@@ -14,10 +14,17 @@ struct OwnFiles {
     std::vector<std::string> state_files;  // names in data_dir: each with its copies
     std::vector<std::string> folders;      // names in data_dir, removed whole
     std::string cache_dir;                 // emptied; the folder itself stays, private
+    // Names of files removed from every folder below data_dir: the web engine's salts, which
+    // it makes once for a folder and keeps, and which its own clearing leaves.
+    std::vector<std::string> salts;
+    // Everything in data_dir goes, the engine's data too, but the state files named in
+    // `kept` (with their copies): for a folder no session uses any more.
+    bool whole_data_dir = false;
+    std::vector<std::string> kept{};
 };
 
-// Removes the state files (and their ".new" and ".damaged" copies), the folders and what the
-// cache folder holds. Never follows a link: a link is removed, not what it points to.
+// Removes the state files (and their ".new" and ".damaged" copies), the folders, the salts and
+// what the cache folder holds. Never follows a link: a link is removed, not what it points to.
 // Everything that can be removed is, and the error names what could not. Blocks: for the
 // blocking pool.
 [[nodiscard]] Result<void> remove_own_files(const OwnFiles& files);

@@ -12,7 +12,9 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "shell/platform/regular_file.h"
@@ -68,13 +70,19 @@ bool move_unless_taken(const std::string& path, const std::string& aside, bool& 
 
 // The queue of writes: one worker, so that writes to a file land in the order they were made.
 // `waiting` holds, per file, the newest text not yet taken by the worker; a job names only the
-// file, and takes whatever is newest when its turn comes.
+// file, and takes whatever is newest when its turn comes. A job may instead be work of its
+// own that has to come after the writes before it (see after_state_writes).
 struct Writer {
     std::mutex mutex;
     std::condition_variable idle;
     std::map<std::string, std::string> waiting;
     std::size_t pending = 0;  // jobs queued or running
     GThreadPool* pool = nullptr;
+};
+
+struct Job {
+    std::string path;           // the file whose newest text to write, or
+    std::function<void()> run;  // the work to do in its turn
 };
 
 void write_logged(const std::string& path, const std::string& text) {
@@ -84,8 +92,8 @@ void write_logged(const std::string& path, const std::string& text) {
 }
 
 // Takes the newest text for path off the queue and writes it (nothing when a job before this
-// one already wrote it).
-void run_job(Writer& w, const std::string& path) {
+// one already wrote it, or its file was removed since).
+void write_newest(Writer& w, const std::string& path) {
     std::string text;
     bool found = false;
     {
@@ -98,6 +106,18 @@ void run_job(Writer& w, const std::string& path) {
     }
     if (found) {
         write_logged(path, text);
+    }
+}
+
+void run_job(Writer& w, const Job& job) {
+    try {
+        if (job.run) {
+            job.run();
+        } else {
+            write_newest(w, job.path);
+        }
+    } catch (...) {
+        // Out of memory while copying a text: that write is lost, not the process.
     }
     const std::scoped_lock lock(w.mutex);
     --w.pending;
@@ -116,13 +136,8 @@ Writer& writer() {
         auto* made = new Writer();
         made->pool = g_thread_pool_new(
             [](gpointer data, gpointer user) {
-                auto* path = static_cast<std::string*>(data);
-                try {
-                    run_job(*static_cast<Writer*>(user), *path);
-                } catch (...) {
-                    // Out of memory while copying a path: the write is lost, not the process.
-                }
-                delete path;
+                const std::unique_ptr<Job> job(static_cast<Job*>(data));
+                run_job(*static_cast<Writer*>(user), *job);
             },
             made, 1, TRUE, nullptr);
         the_writer = made;
@@ -263,12 +278,34 @@ void save_state_file(std::string path, std::string text) {
         }
         ++w.pending;
     }
-    auto* job = new std::string(std::move(path));
-    if (g_thread_pool_push(w.pool, job, nullptr) == FALSE) {
+    auto job = std::make_unique<Job>(Job{std::move(path), {}});
+    if (g_thread_pool_push(w.pool, job.get(), nullptr) != FALSE) {
+        (void)job.release();  // the worker owns it now
+    } else {
         // The pool cannot take it: written here, on the caller's thread, rather than lost.
         run_job(w, *job);
-        delete job;
     }
+}
+
+bool after_state_writes(const std::vector<std::string>& dropped, std::function<void()> job) {
+    Writer& w = writer();
+    {
+        const std::scoped_lock lock(w.mutex);
+        // Their jobs stay queued and find nothing to write.
+        for (const std::string& path : dropped) {
+            w.waiting.erase(path);
+        }
+        ++w.pending;
+    }
+    auto queued = std::make_unique<Job>(Job{{}, std::move(job)});
+    if (g_thread_pool_push(w.pool, queued.get(), nullptr) != FALSE) {
+        (void)queued.release();
+        return true;
+    }
+    const std::scoped_lock lock(w.mutex);
+    --w.pending;
+    w.idle.notify_all();
+    return false;
 }
 
 void finish_state_writes() {

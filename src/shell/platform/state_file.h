@@ -4,9 +4,11 @@
 // program remembers between starts). Whatever is found there, reading one never stops or
 // stalls a start, and writing one never leaves half a file.
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/error.h"
 
@@ -66,5 +68,12 @@ void save_state_file(std::string path, std::string text);
 // Waits (at most about two seconds) for the writes still queued: the process ends right after
 // its last window, and what the user did just before must not be lost.
 void finish_state_writes();
+
+// Runs job on the writer's own thread once every write queued before it is done, so that no
+// write still waiting can put back a file the job removes; the texts still waiting for the
+// files named in `dropped` are not written at all. False when it could not be queued (the
+// program is ending): then nothing ran.
+[[nodiscard]] bool after_state_writes(const std::vector<std::string>& dropped,
+                                      std::function<void()> job);
 
 }  // namespace korvalun::shell

@@ -4,6 +4,7 @@
 // hear the page's lifecycle, the policy decisions, the lock and "forget this device" in; they
 // are released in the reverse order. Declared once: the order of the make() calls in
 // ShellWindow::create().
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -55,9 +56,15 @@ class Components {
         return false;
     }
 
+    // How many have been made: a mark to release back to.
+    [[nodiscard]] std::size_t size() const { return m_made.size(); }
+
     // The last made goes first.
-    void release() {
-        while (!m_made.empty()) {
+    void release() { release_after(0); }
+    // Releases those made after the first `kept`, the last made first: the list can then be
+    // made on from there again, in the same order.
+    void release_after(std::size_t kept) {
+        while (m_made.size() > kept) {
             auto release = std::move(m_made.back().release);
             m_made.pop_back();
             release();

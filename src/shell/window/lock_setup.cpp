@@ -42,8 +42,10 @@ void ShellWindow::make_lock(GtkApplication* /*app*/) {
     if (const char* seconds = test_build ? g_getenv(test_idle_variable) : nullptr) {
         m_lock->set_idle_seconds(std::strtoll(seconds, nullptr, 10));
     }
-    c.make(m_preferences_dialog, m_window, *m_preferences,
-           [this](const Preferences& chosen) { m_lock->set_lock_after(chosen.lock_after); });
+    c.make(m_preferences_dialog, m_window, *m_preferences, [this](const Preferences& chosen) {
+        m_lock->set_lock_after(chosen.lock_after);
+        public_session_chosen(chosen);
+    });
 }
 
 void ShellWindow::resume_kept_lock() {

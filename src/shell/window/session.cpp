@@ -27,8 +27,12 @@ Result<void> ShellWindow::configure_session() {
         prepare_private_storage(*dir, ctx.config.identifier);
         m_data_dir = *dir;
     }
+    // Read for each session: one chosen during the last one applies to the next.
+    m_keeps_nothing =
+        ctx.config.public_computer ||
+        (m_data_dir && PreferencesStore(state_path(preferences_file_name)).get().public_computer);
     g_autoptr(WebKitWebsiteDataManager) data = nullptr;
-    if (m_entry.incognito) {
+    if (m_entry.incognito || m_keeps_nothing) {
         data = webkit_website_data_manager_new_ephemeral();
     } else if (dir) {
         // Website data and caches both live in the application's data directory, which is
@@ -50,7 +54,7 @@ Result<void> ShellWindow::configure_session() {
     // the engine would otherwise ask at every challenge, and not on disk.
     webkit_website_data_manager_set_persistent_credential_storage_enabled(
         webkit_web_context_get_website_data_manager(web), FALSE);
-    if (dir && !m_entry.incognito) {
+    if (dir && !m_entry.incognito && !m_keeps_nothing) {
         const std::string cookies = *dir + "/" + std::string(cookie_file_name);
         webkit_cookie_manager_set_persistent_storage(webkit_web_context_get_cookie_manager(web),
                                                      cookies.c_str(),
@@ -150,6 +154,9 @@ void ShellWindow::apply_entry() {
 std::optional<std::string> ShellWindow::state_path(std::string_view name) const {
     if (!m_data_dir) {
         return std::nullopt;  // nowhere of our own: nothing is kept
+    }
+    if (m_keeps_nothing && name != preferences_file_name) {
+        return std::nullopt;  // a public computer keeps its own settings and nothing else
     }
     return *m_data_dir + "/" + std::string(name);
 }

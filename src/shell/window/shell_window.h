@@ -36,6 +36,7 @@
 #include "shell/around_page/lock/lock_screen.h"
 #include "shell/around_page/lock/out_of_reach.h"
 #include "shell/around_page/lock/preferences.h"
+#include "shell/around_page/lock/public_session.h"
 #include "shell/around_page/lock/quick_hide.h"
 #include "shell/around_page/page_load/hang_bar.h"
 #include "shell/around_page/page_load/load_guard.h"
@@ -121,7 +122,9 @@ class ShellWindow final : public Window {
     // Everything the window made around its webview goes here: the components in the
     // reverse order they were made in, then the engine's objects.
     void release();
-    // The components, in the one order of the window (see Components).
+    // The page: its webview with what it runs, and the components around it, after the
+    // window's own (see Components), in the one order of make_components().
+    [[nodiscard]] Result<void> make_page();
     void make_components(GtkOverlay* overlay);
     [[nodiscard]] Result<void> configure_session();
     // Tells the engine's network process of the test build's own certificate, if any.
@@ -136,8 +139,16 @@ class ShellWindow final : public Window {
     void resume_kept_lock();
     void make_forget_device();
     void lock_changed(bool locked);
-    void stop_for_forgetting();
+    [[nodiscard]] bool stop_for_forgetting();
+    // Everything of the page and its session goes: the components made after the window's
+    // own, the webview with its history, its content and its web context.
+    void release_page();
+    [[nodiscard]] WebKitWebsiteDataManager* start_fresh_session();
     void start_afresh();
+    // A public computer's session: forgotten after the chosen time without input.
+    void make_public_session(GtkOverlay* overlay);
+    // The preferences changed: a public computer chosen now forgets this device at once.
+    void public_session_chosen(const Preferences& chosen);
     // The table of actions (actions.h), installed on the application and the window.
     void install_actions();
     void remove_actions();
@@ -163,6 +174,9 @@ class ShellWindow final : public Window {
     GObjectPtr<WebKitUserContentManager> m_content;
     GObjectPtr<WebKitWebContext> m_web_context;
     std::optional<std::string> m_data_dir;  // where web data is kept on disk, if anywhere
+    // This session is a public computer's: its web data lives in memory only and no state
+    // file of it is written (the preferences alone are kept). Decided for each session.
+    bool m_keeps_nothing = false;
     stdapi::WebviewState m_page;
     // The line the page's calls wait in while an earlier one is decoded off the interface
     // thread; shared only so that a decode can find out that the window has gone.
@@ -205,9 +219,13 @@ class ShellWindow final : public Window {
     std::unique_ptr<KeptLock> m_kept_lock;
     std::unique_ptr<LockScreen> m_lock;
     std::unique_ptr<PreferencesDialog> m_preferences_dialog;
+    std::unique_ptr<PublicSession> m_public;
     std::unique_ptr<ForgetDevice> m_forget;
     std::unique_ptr<AboutDialog> m_about;  // made when first shown, released first
     Components m_components;
+    // How many of them are the window's own (made before the page's): the page's are released
+    // and made again when the page is replaced.
+    std::size_t m_window_components = 0;
     // The webview's address as last parsed: every bridge call checks the current address,
     // which changes far less often than pages call.
     mutable std::string m_url_text;

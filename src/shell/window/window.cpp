@@ -183,6 +183,39 @@ Result<void> ShellWindow::create() {
     if (auto s = configure_session(); !s) {
         return s;
     }
+    m_window = GTK_WINDOW(gtk_application_window_new(m_app.gtk_app()));
+    if (m_window == nullptr) {
+        return fail("could not create the window");
+    }
+    if (m_icon) {
+        TRY(set_icon(*m_icon));
+        m_icon.reset();
+    }
+    // The components of the window itself, which outlive its page: the first before the
+    // window's first size is set, which it decides; then "forget this device", which puts a
+    // fresh page in place of the old one. Those of the page follow them (make_page).
+    m_components.make(m_memory, m_window, state_path(window_state_file_name));
+    make_forget_device();
+    m_window_components = m_components.size();
+    apply_entry();
+    TRY(make_page());
+    install_actions();
+    resume_kept_lock();
+    g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);
+
+    webkit_web_view_load_uri(m_webview, m_entry.parsed_url->href().c_str());
+    // The page has the keyboard from the start, as it had when it was the window's only
+    // widget: the menu button in the header bar must not take what the user types.
+    gtk_widget_grab_focus(GTK_WIDGET(m_webview));
+    if (m_entry.visible) {
+        gtk_widget_show_all(GTK_WIDGET(m_window));
+    } else {
+        gtk_widget_show_all(GTK_WIDGET(m_vbox));
+    }
+    return {};
+}
+
+Result<void> ShellWindow::make_page() {
     m_content = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
     if (webkit_user_content_manager_register_script_message_handler_with_reply(
             m_content.get(), bridge_handler_name, nullptr) == FALSE) {
@@ -214,25 +247,11 @@ Result<void> ShellWindow::create() {
     if (m_webview == nullptr) {
         return fail("could not create the webview");
     }
-
-    m_window = GTK_WINDOW(gtk_application_window_new(m_app.gtk_app()));
-    if (m_window == nullptr) {
-        return fail("could not create the window");
-    }
     m_vbox = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
     gtk_box_pack_end(m_vbox, GTK_WIDGET(m_webview), TRUE, TRUE, 0);
     gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_vbox));
-    if (m_icon) {
-        TRY(set_icon(*m_icon));
-        m_icon.reset();
-    }
-    // The first component, before the window's first size is set, which it decides.
-    m_components.make(m_memory, m_window, state_path(window_state_file_name));
-    apply_entry();
     m_webview_ref = GObjectPtr<WebKitWebView>::ref(m_webview);
     make_components(put_in_overlay(m_vbox, m_webview));
-    install_actions();
-    resume_kept_lock();
 
     // The window's one connection to each of the engine's signals: what follows from them
     // is told to the components in their one order (m_components).
@@ -247,17 +266,6 @@ Result<void> ShellWindow::create() {
                      this);
     g_signal_connect(m_webview, "enter-fullscreen", G_CALLBACK(on_enter_fullscreen), this);
     g_signal_connect(m_webview, "leave-fullscreen", G_CALLBACK(on_leave_fullscreen), this);
-    g_signal_connect(m_window, "destroy", G_CALLBACK(on_destroy), this);
-
-    webkit_web_view_load_uri(m_webview, m_entry.parsed_url->href().c_str());
-    // The page has the keyboard from the start, as it had when it was the window's only
-    // widget: the menu button in the header bar must not take what the user types.
-    gtk_widget_grab_focus(GTK_WIDGET(m_webview));
-    if (m_entry.visible) {
-        gtk_widget_show_all(GTK_WIDGET(m_window));
-    } else {
-        gtk_widget_show_all(GTK_WIDGET(m_vbox));
-    }
     return {};
 }
 
@@ -306,8 +314,8 @@ void ShellWindow::make_components(GtkOverlay* overlay) {
                                  }
                              }});
     c.make(m_find_bar, m_window, m_vbox, m_webview);
-    c.make(m_permissions, m_app.gtk_app(), m_window, m_webview, m_web_context.get(), m_data_dir,
-           home, m_lock_state);
+    c.make(m_permissions, m_app.gtk_app(), m_window, m_webview, m_web_context.get(),
+           m_keeps_nothing ? std::nullopt : m_data_dir, home, m_lock_state);
     c.make(m_http_auth, m_window, m_webview, home, m_lock_state);
     if (!switched_off("notifications")) {
         c.make(m_notifications, m_app.gtk_app(), m_window, m_webview);
@@ -344,7 +352,7 @@ void ShellWindow::make_components(GtkOverlay* overlay) {
     if (!switched_off("lock")) {
         make_lock(m_app.gtk_app());
     }
-    make_forget_device();
+    make_public_session(overlay);
     if (!m_notifications) {
         return;
     }

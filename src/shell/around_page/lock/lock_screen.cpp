@@ -1,5 +1,7 @@
 #include "shell/around_page/lock/lock_screen.h"
 
+#include "shell/around_page/common/users_act.h"
+
 #include "shell/core/guarded.h"
 #include "support/i18n.h"
 
@@ -18,16 +20,8 @@ LockScreen* lock_of(gpointer data) {
 }
 
 gboolean on_event(GtkWidget* /*widget*/, GdkEvent* event, gpointer self) noexcept {
-    switch (event->type) {
-        case GDK_KEY_PRESS:
-        case GDK_BUTTON_PRESS:
-        case GDK_MOTION_NOTIFY:
-        case GDK_SCROLL:
-        case GDK_TOUCH_BEGIN:
-            lock_of(self)->input_seen();
-            break;
-        default:
-            break;
+    if (is_users_act(event)) {
+        lock_of(self)->input_seen();
     }
     return FALSE;
 }
@@ -228,10 +222,6 @@ void LockScreen::show_dialogs() {
         }
     }
     m_hidden_dialogs.clear();
-}
-
-void LockScreen::on_forgetting() {
-    set_lock_after(m_preferences.get().lock_after);
 }
 
 }  // namespace korvalun::shell

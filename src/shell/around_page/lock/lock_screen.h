@@ -56,8 +56,6 @@ class LockScreen final : public WindowHooks {
     // The window's dialogs (a permission question, the preferences) leave the screen with
     // the page, until the unlock.
     void hide_dialogs();
-    // The preferences went back to their defaults: so did the time before the lock.
-    void on_forgetting() override;
 
   private:
     void build_cover();

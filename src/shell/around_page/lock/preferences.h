@@ -26,12 +26,18 @@ class PreferencesStore final : public WindowHooks {
         return m_preferences.notification_text_hidden;
     }
     void set(const Preferences& preferences);
-    // Back to the defaults for this run, without writing: the file is being removed.
-    void on_forgetting() override { m_preferences = Preferences{}; }
+    // A build for public terminals: every session is a public computer's, whatever the file
+    // says, and the choice cannot be undone in the dialog.
+    void force_public_computer();
+    [[nodiscard]] bool public_computer_forced() const { return m_forced; }
+    // "Forget this device" keeps them: they protect the device (when it locks, what a
+    // notification shows, whether a session is kept), and say nothing of the person who
+    // used it.
 
   private:
     std::optional<std::string> m_file;
     Preferences m_preferences;
+    bool m_forced = false;
 };
 
 class PreferencesDialog {
@@ -55,6 +61,8 @@ class PreferencesDialog {
     GtkWidget* m_dialog = nullptr;  // made when first shown
     GtkComboBoxText* m_lock_after = nullptr;
     GtkToggleButton* m_hide_text = nullptr;
+    GtkToggleButton* m_public = nullptr;
+    GtkComboBoxText* m_forget_after = nullptr;
 };
 
 }  // namespace korvalun::shell

@@ -40,6 +40,42 @@ TEST(LockRules, PreferencesReadBackWhatWasWrittenAndFallBackValueByValue) {
     }
 }
 
+// A public computer's choice is written only when it is made: another's file stays as an
+// earlier version wrote it.
+TEST(LockRules, APublicComputersChoiceIsKeptAndOnlyThen) {
+    const Preferences public_computer{LockAfter::minutes_5, true, true, LockAfter::minutes_15};
+    EXPECT_EQ(parse_preferences(preferences_text(public_computer)), public_computer);
+    const Preferences until_closed{LockAfter::never, false, true, LockAfter::never};
+    EXPECT_EQ(parse_preferences(preferences_text(until_closed)), until_closed);
+    EXPECT_EQ(preferences_text(Preferences{LockAfter::minutes_5, true}),
+              "{\n  \"lock_after\": \"5\",\n  \"notification_text\": \"always_hidden\"\n}\n");
+    EXPECT_EQ(parse_preferences(R"({"keep":"everything","forget_after":"5"})"),
+              (Preferences{LockAfter::never, false, false, LockAfter::minutes_5}));
+}
+
+TEST(LockRules, APublicSessionIsForgottenAfterItsTimeWithANoticeBefore) {
+    using enum SessionIdle::Step;
+    struct Case {
+        std::int64_t idle, limit;
+        SessionIdle step;
+    };
+    const Case cases[] = {
+        {100000, 0, {}},  // only when the window closes
+        {0, 300, {}},
+        {269, 300, {}},
+        {270, 300, {warn, 30}},  // half a minute before
+        {299, 300, {warn, 1}},
+        {300, 300, {forget, 0}},
+        {4000, 300, {forget, 0}},
+        {2, 6, {}},  // a short time warns for half of it
+        {3, 6, {warn, 3}},
+        {6, 6, {forget, 0}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(public_session_idle(c.idle, c.limit), c.step) << c.idle << " of " << c.limit;
+    }
+}
+
 TEST(LockRules, LockAfterNamesAndTimes) {
     EXPECT_EQ(lock_after_seconds(LockAfter::never), 0);
     EXPECT_EQ(lock_after_seconds(LockAfter::minutes_5), 300);

@@ -32,7 +32,7 @@ class OwnFilesTest : public ::testing::Test {
     static std::set<std::string> names(const fs::path& dir) {
         std::set<std::string> found;
         for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-            found.insert(fs::relative(entry.path(), dir).string());
+            found.insert(entry.path().lexically_relative(dir).string());
         }
         return found;
     }
@@ -40,7 +40,8 @@ class OwnFilesTest : public ::testing::Test {
         return {(m_root / "data").string(),
                 {"permissions.json", "zoom.json"},
                 {"enchant"},
-                (m_root / "cache").string()};
+                (m_root / "cache").string(),
+                {}};
     }
 
     fs::path m_root;
@@ -76,5 +77,45 @@ TEST_F(OwnFilesTest, RemovesTheProgramsOwnAndNothingElseNeverThroughALink) {
               (std::set<std::string>{"kept", "kept/inner", "notes.txt"}));
     // Done twice, or with nothing there at all, it is no error.
     EXPECT_TRUE(remove_own_files(files()));
-    EXPECT_TRUE(remove_own_files({(m_root / "gone").string(), {"zoom.json"}, {}, ""}));
+    EXPECT_TRUE(remove_own_files({(m_root / "gone").string(), {"zoom.json"}, {}, "", {}}));
+}
+
+TEST_F(OwnFilesTest, SaltsGoFromEveryFolderBelowTheDataFolderButNotThroughALink) {
+    const fs::path data = m_root / "data";
+    for (const char* name : {"storage/salt", "WebKitCache/Version 17/salt", "mediakeys/v1/salt",
+                             "storage/saltier", "storage/origin/kept", "cookies"}) {
+        write(data / name);
+    }
+    write(m_root / "outside/kept/salt");
+    write(m_root / "outside/salt");
+    fs::create_symlink(m_root / "outside/kept", data / "linked");
+    fs::create_directories(data / "CacheStorage");
+    fs::create_symlink(m_root / "outside/salt", data / "CacheStorage" / "salt");
+    OwnFiles salts = files();
+    salts.salts = {"salt"};
+
+    ASSERT_TRUE(remove_own_files(salts));
+    EXPECT_EQ(names(data),
+              (std::set<std::string>{"CacheStorage", "WebKitCache", "WebKitCache/Version 17",
+                                     "cookies", "linked", "mediakeys", "mediakeys/v1", "storage",
+                                     "storage/origin", "storage/origin/kept", "storage/saltier"}));
+    EXPECT_EQ(names(m_root / "outside"), (std::set<std::string>{"kept", "kept/salt", "salt"}));
+}
+
+// For a folder that no session uses any more, everything goes but the preferences.
+TEST_F(OwnFilesTest, TheWholeDataFolderGoesButWhatIsKept) {
+    const fs::path data = m_root / "data";
+    for (const char* name : {"cookies", "storage/salt", "localstorage/origin.localstorage",
+                             "preferences.json", "preferences.json.damaged", "zoom.json"}) {
+        write(data / name);
+    }
+    write(m_root / "outside/notes.txt");
+    fs::create_symlink(m_root / "outside", data / "linked");
+    OwnFiles whole = files();
+    whole.whole_data_dir = true;
+    whole.kept = {"preferences.json"};
+
+    ASSERT_TRUE(remove_own_files(whole));
+    EXPECT_EQ(names(data), (std::set<std::string>{"preferences.json", "preferences.json.damaged"}));
+    EXPECT_EQ(names(m_root / "outside"), std::set<std::string>{"notes.txt"});
 }

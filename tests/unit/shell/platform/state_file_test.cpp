@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using korvalun::shell::StateFile;
@@ -137,6 +139,44 @@ TEST_F(StateFileTest, WritesReplaceTheWholeFileForTheUserAlone) {
     }
     korvalun::shell::finish_state_writes();
     EXPECT_EQ(read(path), "49");  // queued writes land in order
+}
+
+// A removal queued behind writes still waiting comes after them: none of them puts its file
+// back, whether their texts are dropped or written first; a write asked for after the
+// removal is a new file, and other files are untouched.
+TEST_F(StateFileTest, ARemovalComesAfterTheWritesQueuedBeforeIt) {
+    namespace shell = korvalun::shell;
+    for (const bool drop : {false, true}) {
+        SCOPED_TRACE(drop ? "texts dropped" : "texts written first");
+        const std::string zoom = at("zoom.json");
+        const std::string kept = at("other.json");
+        write(zoom, "on disk");
+        // The writer is held while the writes queue up behind it.
+        std::promise<void> go;
+        std::shared_future<void> held = go.get_future().share();
+        ASSERT_TRUE(shell::after_state_writes({}, [held] { held.wait(); }));
+        for (int i = 0; i < 20; ++i) {
+            shell::save_state_file(zoom, "zoomed " + std::to_string(i));
+            shell::save_state_file(kept, "kept " + std::to_string(i));
+        }
+        std::promise<std::string> removed;
+        ASSERT_TRUE(shell::after_state_writes(
+            drop ? std::vector<std::string>{zoom} : std::vector<std::string>{}, [&] {
+                std::string found = read(zoom);
+                fs::remove(zoom);
+                removed.set_value(found);
+            }));
+        go.set_value();
+        EXPECT_EQ(removed.get_future().get(), drop ? "on disk" : "zoomed 19");
+        shell::finish_state_writes();
+        EXPECT_FALSE(fs::exists(zoom));
+        EXPECT_EQ(read(kept), "kept 19");
+
+        shell::save_state_file(zoom, "afresh");
+        shell::finish_state_writes();
+        EXPECT_EQ(read(zoom), "afresh");
+        fs::remove(zoom);
+    }
 }
 
 }  // namespace
