@@ -66,7 +66,7 @@ BUTTON = ["button", "push button", "Show sample"]
 class BehindTheCoverTest(test_lock.LockChecks, unittest.TestCase):
     def ask_page(self, desk, wid, what):
         """A press on the page (not on its button) that brings up what."""
-        desk.click(wid, 600, 400)
+        desk.click_page(wid, 600, 400)
         desk.signal("press", what)
         harness.wait_until(lambda: what in desk.reports("asked"), 20, what="the page to ask")
 

@@ -167,7 +167,7 @@ class DownloadVolumesTest(unittest.TestCase):
             # One after another, each on what the one before left: the first that fails ends
             # the test, well within its time.
             def download(key, name, body):
-                desk.click(wid, *places[key])
+                desk.click_page(wid, *places[key])
                 saved = stick / name
                 harness.wait_until(
                     lambda: saved.is_file() and saved.stat().st_size == len(body)
@@ -183,7 +183,7 @@ class DownloadVolumesTest(unittest.TestCase):
             self.assertNotIn("the disk is nearly full", app.stderr())
 
             # An endless one stops at the reserve and keeps nothing.
-            desk.click(wid, *places["endless"])
+            desk.click_page(wid, *places["endless"])
             harness.wait_until(
                 lambda: "a download was stopped: the disk is nearly full" in app.stderr(),
                 30, what="the endless download stopped at the reserve")

@@ -74,7 +74,7 @@ class ForgetKeepsProtectionsTest(unittest.TestCase):
             with self.subTest("the preferences are on disk as they were"):
                 self.assertEqual(choices.read_text(), CHOICES)
             with self.subTest("and hold for the fresh page"):
-                desk.click(wid, 150, 40)
+                desk.click_page(wid, 150, 40)
                 dialog = desk.wait_window(PERMISSION)
                 time.sleep(harness.PERMISSION_ARMED)  # its buttons wait a moment
                 desk.keys(dialog, "alt+a")
