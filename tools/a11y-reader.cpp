@@ -113,6 +113,10 @@ int listen(const char* file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Standard output is the tree, one JSON object a line: what the libraries have to say goes
+    // to standard error, never into the middle of a line of it.
+    g_log_writer_default_set_use_stderr(TRUE);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc != 3 || atspi_init() < 0) {
         std::fprintf(stderr, "usage: a11y-reader tree APP | listen FILE\n");
         return 2;
