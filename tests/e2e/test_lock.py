@@ -155,15 +155,15 @@ class LockChecks:
                            what="the unlock")
         harness.wait_until(lambda: self.shown(desk), 10, what="the page back")
 
-    def launch(self, desk, service=None, page=PAGE):
+    def launch(self, desk, service=None, page=PAGE, env=None):
         """The program with the stand-in logind as the system's, in session SESSION, and the
         throwaway account's password unlocking it through the class's PAM service (or the
-        one named); the page shown."""
+        one named), with env's variables added; the page shown."""
         calls = desk.start_session_standin("logind", SESSION)
-        env = desk.env()
+        extra, env = env, desk.env()
         env.update(DBUS_SYSTEM_BUS_ADDRESS=desk.bus, XDG_SESSION_ID=SESSION,
                    KORVALUN_TEST_UNLOCK_USER=self.account.name,
-                   KORVALUN_TEST_PAM_SERVICE=service or self.service.name)
+                   KORVALUN_TEST_PAM_SERVICE=service or self.service.name, **(extra or {}))
         app = desk.launch(page, env=env)
         wid = app.window()
         desk.report("loaded")

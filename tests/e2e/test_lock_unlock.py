@@ -48,29 +48,41 @@ def blue(colour):
 
 
 class Cover:
-    """What a screenshot shows of the cover: the top of its lock icon (which moves when
-    anything below it grows the centred cover) and the rows of the blue Unlock button (none
-    while it cannot be pressed), in one column through both."""
+    """What a screenshot shows of the lock: the top of the cover's lock icon (which moves when
+    anything below it grows the centred cover) and the rows of the blue Unlock button in the
+    header bar above the page (none while it cannot be pressed), in a column through it."""
 
     def __init__(self, desk, wid, name):
         size = desk.geometry(wid)
         width, height = size["width"], size["height"]
         shot = desk.root / name
         desk.screenshot(wid, shot)
-        # The icon's middle, and a column inside the button clear of its label.
+        # The icon's middle, below the header bar, whose subtitle stands in the same column.
         icon = [row[0] for row in desk.pixels(shot, width // 2, 0, 1, height)]
-        button = [row[0] for row in desk.pixels(shot, width // 2 - 60, 0, 1, height)]
-        self.top = next(y for y, colour in enumerate(icon) if colour and dark(colour))
-        # The longest run of blue rows: the field's focus ring is blue too, but thin.
-        runs, run = [], []
-        for y, colour in enumerate(button):
-            if colour and blue(colour):
-                run.append(y)
-            elif run:
-                runs, run = runs + [run], []
-        self.button_rows = max(runs + [run], key=len) if len(max(runs + [run], key=len)) > 10 \
-            else []
-        self.button_x = width // 2 - 60
+        self.top = next(y for y, colour in enumerate(icon)
+                        if y >= harness.HEADER_BAR and colour and dark(colour))
+        # The columns of the header bar that are blue from top to bottom of the button: the
+        # widest span of them is the button (the field's focus ring is blue too, but thin).
+        rows = desk.pixels(shot, 0, 0, width, harness.HEADER_BAR)
+        def blue_rows(x):
+            runs, run = [], []
+            for y, row in enumerate(rows):
+                if row[x] and blue(row[x]):
+                    run.append(y)
+                elif run:
+                    runs, run = runs + [run], []
+            longest = max(runs + [run], key=len)
+            return longest if len(longest) > 10 else []
+        spans, span = [], []
+        for x in range(width):
+            if blue_rows(x):
+                span.append(x)
+            elif span:
+                spans, span = spans + [span], []
+        widest = max(spans + [span], key=len)
+        # A column inside the button clear of its label.
+        self.button_x = widest[4] if len(widest) > 20 else None
+        self.button_rows = blue_rows(self.button_x) if self.button_x is not None else []
 
 
 class UnlockTest(test_lock.LockChecks, unittest.TestCase):

@@ -339,19 +339,24 @@ void ShellWindow::make_components(GtkOverlay* overlay) {
     if (!switched_off("spelling")) {
         c.make(m_spelling, m_webview, m_web_context.get());
     }
-    // The menu button stands in the header bar, which covers nothing of the page.
-    GtkWidget* content = gtk_bin_get_child(GTK_BIN(m_window));
-    HeaderBar& header = c.make(m_header_bar, m_window, content,
-                               desktop_title_bar(gtk_widget_get_display(GTK_WIDGET(m_window))));
-    if (!switched_off("menu")) {
-        c.make(m_menu, header.bar(), m_webview, menu_entries());
-    }
-    c.make(m_shortcuts, m_window, shortcut_entries());
     // What the cover cannot hide: the page's objects on the accessibility bus.
     c.make(m_out_of_reach, m_webview, m_content.get());
     if (!switched_off("lock")) {
         make_lock(m_app.gtk_app());
     }
+    // After the lock, whose cover takes the page's place: the header bar stands above the
+    // cover, where no page draws, and holds the lock's password field. The menu button
+    // stands in it too, covering nothing of the page.
+    GtkWidget* content = gtk_bin_get_child(GTK_BIN(m_window));
+    HeaderBar& header = c.make(m_header_bar, m_window, content,
+                               desktop_title_bar(gtk_widget_get_display(GTK_WIDGET(m_window))));
+    if (m_lock) {
+        header.hold_unlock(m_lock->unlock_field());
+    }
+    if (!switched_off("menu")) {
+        c.make(m_menu, header.bar(), m_webview, menu_entries());
+    }
+    c.make(m_shortcuts, m_window, shortcut_entries());
     make_public_session(overlay);
     if (!m_notifications) {
         return;

@@ -107,19 +107,27 @@ void FullScreen::on_left() {
 }
 
 void FullScreen::toggle() {
-    if (m_page_full && window_is_full(m_window)) {
-        leave_page();
-        // A hung page never runs the script: the window leaves full screen all the same, and
-        // from then on F11 goes by the window's state alone.
-        gtk_window_unfullscreen(m_window);
-        return;
-    }
     if (window_is_full(m_window)) {
-        hide_notice();
-        gtk_window_unfullscreen(m_window);
+        leave();
     } else {
         gtk_window_fullscreen(m_window);
         show_notice(_("Full screen — press F11 to leave"));
+    }
+}
+
+void FullScreen::leave() {
+    if (m_page_full) {
+        leave_page();
+    }
+    hide_notice();
+    // A hung page never runs the script: the window leaves full screen all the same, and
+    // from then on F11 goes by the window's state alone.
+    gtk_window_unfullscreen(m_window);
+}
+
+void FullScreen::on_lock_changed(bool locked) {
+    if (locked && window_is_full(m_window)) {
+        leave();
     }
 }
 

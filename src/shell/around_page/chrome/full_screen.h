@@ -2,22 +2,24 @@
 
 // Full screen is the user's: a page may take the screen only while it handles a real press,
 // once for that press, and the window then says which host covers the screen and how to
-// leave. F11 toggles full screen for the user.
+// leave. F11 toggles full screen for the user. The lock leaves full screen: the window's
+// header bar, which says it is locked, is then on the screen.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "shell/around_page/common/window_hooks.h"
 #include "shell/core/user_input.h"
 #include "url/url.h"
 
 namespace korvalun::shell {
 
-class FullScreen {
+class FullScreen final : public WindowHooks {
   public:
     // overlay holds the webview; the notice goes over its top. input is the window's record
     // of the user's presses; home names the host when the page's address has none.
     FullScreen(GtkWindow* window, WebKitWebView* view, GtkOverlay* overlay, UserInput& input,
                url::Url home);
-    ~FullScreen();
+    ~FullScreen() override;
     FullScreen(const FullScreen&) = delete;
     FullScreen& operator=(const FullScreen&) = delete;
 
@@ -33,7 +35,10 @@ class FullScreen {
     [[nodiscard]] bool key_pressed(const GdkEventKey& event);
     void hide_notice();
 
+    void on_lock_changed(bool locked) override;
+
   private:
+    void leave();
     void build_notice();
     void leave_page();
     void show_notice(const char* text);

@@ -1,6 +1,7 @@
 #include "shell/around_page/chrome/header_bar.h"
 
 #include "shell/core/guarded.h"
+#include "support/i18n.h"
 
 namespace korvalun::shell {
 namespace {
@@ -18,7 +19,13 @@ gboolean on_state(GtkWidget* /*window*/, GdkEventWindowState* event, gpointer se
 }  // namespace
 
 HeaderBar::HeaderBar(GtkWindow* window, GtkWidget* content, TitleBar kind)
-    : m_window(window), m_bar(GTK_HEADER_BAR(gtk_header_bar_new())) {
+    : m_window(window),
+      m_bar(GTK_HEADER_BAR(gtk_header_bar_new())),
+      m_lock_icon(
+          gtk_image_new_from_icon_name("system-lock-screen-symbolic", GTK_ICON_SIZE_BUTTON)) {
+    // Shown only while locked: the window's showing everything must not bring it up.
+    gtk_widget_set_no_show_all(m_lock_icon, TRUE);
+    gtk_header_bar_pack_start(m_bar, m_lock_icon);
     if (kind == TitleBar::header_bar) {
         // The title bar itself: the window's title, and its close, minimise and maximise
         // buttons as the desktop lays them out.
@@ -59,7 +66,21 @@ void HeaderBar::show_title() {
 }
 
 void HeaderBar::follow_state(GdkWindowState state) {
-    gtk_widget_set_visible(GTK_WIDGET(m_bar), (state & GDK_WINDOW_STATE_FULLSCREEN) == 0);
+    m_full = (state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+    // While locked the bar stays, full screen or not: it is where the lock is told.
+    gtk_widget_set_visible(GTK_WIDGET(m_bar), !m_full || m_locked ? TRUE : FALSE);
+}
+
+void HeaderBar::hold_unlock(GtkWidget* unlock) {
+    gtk_header_bar_pack_start(m_bar, unlock);
+}
+
+void HeaderBar::on_lock_changed(bool locked) {
+    m_locked = locked;
+    gtk_widget_set_visible(m_lock_icon, locked ? TRUE : FALSE);
+    // The title stays the window's; what is locked is said under it.
+    gtk_header_bar_set_subtitle(m_bar, locked ? _("Locked") : nullptr);
+    gtk_widget_set_visible(GTK_WIDGET(m_bar), !m_full || m_locked ? TRUE : FALSE);
 }
 
 }  // namespace korvalun::shell

@@ -10,7 +10,10 @@ namespace {
 
 // What the cover and the menu say, kept together.
 constexpr const char* text_locked = N_("KorvaLUN is locked");
-constexpr const char* text_explain = N_("Type your login password to unlock.");
+// The field is never on the cover, which stands where the page draws: a page can draw a copy
+// of the cover, but nothing in the window's header bar above it.
+constexpr const char* text_explain =
+    N_("Type your login password in the bar at the top of the window to unlock.");
 
 constexpr const char* cover_name = "lock";
 constexpr const char* page_name = "page";
@@ -102,7 +105,7 @@ void LockScreen::build_cover() {
     g_autofree char* markup = g_markup_printf_escaped("<big><b>%s</b></big>", _(text_locked));
     gtk_label_set_markup(GTK_LABEL(title), markup);
     GtkWidget* explain = gtk_label_new(_(text_explain));
-    for (GtkWidget* part : {icon, title, explain, m_unlock->widget()}) {
+    for (GtkWidget* part : {icon, title, explain, m_unlock->texts()}) {
         gtk_box_pack_start(GTK_BOX(box), part, FALSE, FALSE, 0);
     }
 

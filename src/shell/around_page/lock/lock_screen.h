@@ -44,6 +44,9 @@ class LockScreen final : public WindowHooks {
     LockScreen& operator=(const LockScreen&) = delete;
 
     void lock(const char* why);
+    // The password field and the Unlock button, for the window to put into its header bar,
+    // which no page can draw into; they show only while locked.
+    [[nodiscard]] GtkWidget* unlock_field() const { return m_unlock->field(); }
     // How long without input before the window locks by itself: the user's choice.
     void set_lock_after(LockAfter after);
     // Seconds instead of the choice's minutes (0: the choice): for tests only.

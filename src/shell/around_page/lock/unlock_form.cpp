@@ -64,12 +64,11 @@ std::int64_t now_us() {
 
 UnlockForm::UnlockForm(SignInCheck check, std::function<void()> on_accepted)
     : m_check(std::move(check)), m_on_accepted(std::move(on_accepted)) {
-    m_box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
     m_password = GTK_ENTRY(gtk_entry_new());
     gtk_entry_set_visibility(m_password, FALSE);
     gtk_entry_set_input_purpose(m_password, GTK_INPUT_PURPOSE_PASSWORD);
     gtk_entry_set_placeholder_text(m_password, _(text_password));
-    gtk_entry_set_width_chars(m_password, 28);
+    gtk_entry_set_width_chars(m_password, 24);
     gtk_entry_set_activates_default(m_password, FALSE);
     // A placeholder is gone once something is typed; a screen reader names the field by this.
     atk_object_set_name(gtk_widget_get_accessible(GTK_WIDGET(m_password)), _(text_password));
@@ -77,16 +76,21 @@ UnlockForm::UnlockForm(SignInCheck check, std::function<void()> on_accepted)
     gtk_style_context_add_class(gtk_widget_get_style_context(m_unlock_button), "suggested-action");
     // A click leaves the keyboard in the field, where the next try is typed.
     gtk_widget_set_focus_on_click(m_unlock_button, FALSE);
+    m_field = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+    gtk_box_pack_start(GTK_BOX(m_field), GTK_WIDGET(m_password), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(m_field), m_unlock_button, FALSE, FALSE, 0);
+    // Shown only while locked: the window's showing everything must not bring it up.
+    gtk_widget_show_all(m_field);
+    gtk_widget_hide(m_field);
+    gtk_widget_set_no_show_all(m_field, TRUE);
+    g_object_ref_sink(m_field);
     m_message = text_label(message_lines);
     m_status = text_label(status_lines);
     // The cover's word first, and right under it what the system's check says (a fingerprint
-    // reader waiting for a finger), both kept apart from the field and the button.
-    GtkWidget* texts = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
-    gtk_box_pack_start(GTK_BOX(texts), GTK_WIDGET(m_status), FALSE, FALSE, 0);
-    gtk_box_pack_start(GTK_BOX(texts), GTK_WIDGET(m_message), FALSE, FALSE, 0);
-    for (GtkWidget* part : {GTK_WIDGET(m_password), m_unlock_button, texts}) {
-        gtk_box_pack_start(GTK_BOX(m_box), part, FALSE, FALSE, 0);
-    }
+    // reader waiting for a finger).
+    m_texts = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
+    gtk_box_pack_start(GTK_BOX(m_texts), GTK_WIDGET(m_status), FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(m_texts), GTK_WIDGET(m_message), FALSE, FALSE, 0);
     g_signal_connect(m_password, "activate", G_CALLBACK(on_unlock), this);
     g_signal_connect(m_unlock_button, "clicked", G_CALLBACK(on_unlock), this);
     update_button();
@@ -99,6 +103,7 @@ UnlockForm::~UnlockForm() {
     }
     g_signal_handlers_disconnect_by_data(m_unlock_button, this);
     g_signal_handlers_disconnect_by_data(m_password, this);
+    g_object_unref(m_field);
 }
 
 void UnlockForm::locked() {
@@ -110,10 +115,12 @@ void UnlockForm::locked() {
         show_status("");
     }
     update_button();
+    gtk_widget_show(m_field);
     gtk_widget_grab_focus(GTK_WIDGET(m_password));
 }
 
 void UnlockForm::unlocked() {
+    gtk_widget_hide(m_field);
     m_failures = 0;
     gtk_entry_set_text(m_password, "");
     show_message("");

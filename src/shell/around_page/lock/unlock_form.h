@@ -1,11 +1,11 @@
 #pragma once
 
-// The unlock part of the lock's cover: the password field, the Unlock button, what the
-// system's sign-in check says and the cover's own word on the last try. The password is
-// checked through PAM on a thread of its own. After a wrong one the next try waits, longer
-// each time: the wait counts down on the cover, Unlock cannot be pressed meanwhile, and
-// what the user types in the field stays there for when it ends. The field and the button
-// keep their place whatever the texts below them say.
+// The lock's unlock: the password field and the Unlock button, which stand in the window's
+// header bar, and what the system's sign-in check says and the lock's own word on the last
+// try, which stand on the cover. The password is checked through PAM on a thread of its own.
+// After a wrong one the next try waits, longer each time: the wait counts down on the cover,
+// Unlock cannot be pressed meanwhile, and what the user types in the field stays there for
+// when it ends. The field and the button keep their place whatever the texts say.
 #include <gtk/gtk.h>
 
 #include <cstdint>
@@ -25,8 +25,11 @@ class UnlockForm {
     UnlockForm(const UnlockForm&) = delete;
     UnlockForm& operator=(const UnlockForm&) = delete;
 
-    // The field, the button and the texts, for the cover to hold.
-    [[nodiscard]] GtkWidget* widget() const { return m_box; }
+    // The field and the button, for the window to put where no page can draw: shown while
+    // locked, hidden otherwise.
+    [[nodiscard]] GtkWidget* field() const { return m_field; }
+    // The texts, for the cover to hold.
+    [[nodiscard]] GtkWidget* texts() const { return m_texts; }
     // The window locked: an empty field with the keyboard in it, and nothing said but a
     // wait still running.
     void locked();
@@ -47,7 +50,8 @@ class UnlockForm {
 
     SignInCheck m_check;
     std::function<void()> m_on_accepted;
-    GtkWidget* m_box = nullptr;
+    GtkWidget* m_field = nullptr;  // held by this until the form goes
+    GtkWidget* m_texts = nullptr;
     GtkEntry* m_password = nullptr;
     GtkWidget* m_unlock_button = nullptr;
     GtkLabel* m_message = nullptr;  // the sign-in check's own words
