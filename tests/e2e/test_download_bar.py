@@ -101,6 +101,11 @@ class DownloadBarTest(unittest.TestCase):
                                     for t in texts), texts)
                 self.assertRegex(texts[-1], r"— \d+ seconds? left$")
                 self.assertGreater(desk.screen_share(BAR_COLOUR), 0)
+            with self.subTest("a screen reader reads the sizes and the time left"):
+                read = [n["name"] for n in desk.accessible_tree() if n["role"] == "progress bar"]
+                # The page's own loading line is the other one.
+                self.assertTrue(any(re.search(r"of 16\.8\sMB — \d+ seconds? left$", name)
+                                    for name in read), read)
 
             close = button(desk, "Close")
             self.assertIsNotNone(close, "the bar's × is in the tree")

@@ -134,6 +134,9 @@ void DownloadBar::show_progress(const std::string& text, std::optional<double> f
         gtk_progress_bar_pulse(m_progress);
     }
     gtk_progress_bar_set_text(m_progress, figures.c_str());
+    // A screen reader reads the line's value as a share only: the sizes and the time left
+    // are its name.
+    atk_object_set_name(gtk_widget_get_accessible(GTK_WIDGET(m_progress)), figures.c_str());
     gtk_widget_show(GTK_WIDGET(m_progress));
     show_bar(text, Mode::running);
     if (m_tell_tests) {
