@@ -179,6 +179,7 @@ class DownloadConsentTest(unittest.TestCase):
             with self.subTest("the second and third files wait for the user"):
                 self.assertEqual(saved(), ["several-1.txt"])
             desk.screenshot(wid, SCREENSHOTS / "download-several-bar.png")
+            time.sleep(harness.PERMISSION_ARMED)  # Allow waits a moment, as a question does
             desk.key(wid, "alt+a")  # Allow
             harness.wait_until(lambda: saved() == ["several-%d.txt" % n for n in (1, 2, 3)],
                                30, what="the allowed downloads saved")

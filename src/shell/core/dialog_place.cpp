@@ -50,4 +50,18 @@ ScreenRect clear_of_pointer(ScreenRect wanted, int pointer_x, int pointer_y, Scr
     return fallback;
 }
 
+BarEdge question_bar_edge(ScreenRect page, int bar_height, int pointer_x, int pointer_y) {
+    const ScreenRect bottom{page.x, page.y + page.height - bar_height, page.width, bar_height};
+    const ScreenRect top{page.x, page.y, page.width, bar_height};
+    if (!near(bottom, pointer_x, pointer_y)) {
+        return BarEdge::bottom;
+    }
+    if (!near(top, pointer_x, pointer_y)) {
+        return BarEdge::top;
+    }
+    const int to_bottom = bottom.y + bottom.height - pointer_y;
+    const int to_top = pointer_y - top.y;
+    return to_bottom >= to_top ? BarEdge::bottom : BarEdge::top;
+}
+
 }  // namespace korvalun::shell

@@ -23,4 +23,12 @@ inline constexpr int pointer_clearance = 24;
 [[nodiscard]] ScreenRect clear_of_pointer(ScreenRect wanted, int pointer_x, int pointer_y,
                                           ScreenRect area);
 
+// Where a bar across the whole width of `page` stands when it asks something the page caused:
+// at the page's foot, as the window's bars do, unless the pointer is within
+// pointer_clearance of it there; then at the top, unless the pointer is near that too (a page
+// hardly taller than two bars), when the edge farther from the pointer wins.
+enum class BarEdge { bottom, top };
+[[nodiscard]] BarEdge question_bar_edge(ScreenRect page, int bar_height, int pointer_x,
+                                        int pointer_y);
+
 }  // namespace korvalun::shell

@@ -16,10 +16,6 @@ namespace korvalun::shell {
 // line without names (the log lines), and in English.
 struct DownloadTexts {
     const char* downloading = N_("Downloading “%s”…");
-    // TRANSLATORS: the second %s is the share done, a whole number from 0 to 100.
-    const char* downloading_share = N_("Downloading “%s”… %s %%");
-    // TRANSLATORS: the second %s is the amount received so far, as in "3.2 MB".
-    const char* downloading_bytes = N_("Downloading “%s”… %s");
     // TRANSLATORS: the first %s is the file's name, the second the folder it was saved in.
     const char* saved = N_("Saved “%s” in %s");
     // TRANSLATORS: the second %s says why, in a few words.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "shell/core/download_names.h"
+#include "shell/core/download_progress.h"
 #include "shell/core/download_room.h"
 #include "shell/core/guarded.h"
 #include "shell/core/load_failure.h"
@@ -211,6 +212,7 @@ bool Downloads::begin(WebKitDownload* download, Active& active) {
     active.folder = *folder;
     active.staged = std::move(*staged);
     active.state = State::saving;
+    active.began_us = g_get_monotonic_time();
     m_saved_one = true;
     // The folder is new and ours: the engine creates its file there, exclusively.
     webkit_download_set_allow_overwrite(download, FALSE);
@@ -256,17 +258,16 @@ void Downloads::show_progress(Active& active) {
     WebKitURIResponse* response = webkit_download_get_response(active.download.get());
     const guint64 expected =
         response != nullptr ? webkit_uri_response_get_content_length(response) : 0;
-    std::string text;
-    if (expected > 0) {
-        const double share = webkit_download_get_estimated_progress(active.download.get());
-        text =
-            format(download_texts.downloading_share, active.name,
-                   i18n::number(static_cast<std::uint64_t>(std::clamp(share, 0.0, 1.0) * 100.0)));
-    } else {
-        text = format(download_texts.downloading_bytes, active.name,
-                      size_text(webkit_download_get_received_data_length(active.download.get())));
+    const std::uint64_t received = webkit_download_get_received_data_length(active.download.get());
+    const auto figures =
+        download_figures(received, expected, g_get_monotonic_time() - active.began_us);
+    const std::optional<std::string> whole =
+        expected > 0 ? std::optional<std::string>(size_text(expected)) : std::nullopt;
+    if (has_held()) {
+        return;  // the question keeps the bar until it is answered
     }
-    say(text, DownloadBar::Mode::running, nullptr);
+    m_bar.show_progress(format(download_texts.downloading, active.name), figures.fraction,
+                        download_size_text(size_text(received), whole, figures.seconds_left));
 }
 
 void Downloads::allow_held() {

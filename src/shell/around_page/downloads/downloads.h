@@ -65,6 +65,7 @@ class Downloads final : public WindowHooks {
         std::uint64_t reserve = 0;          // what must stay free on the folder's disk
         std::uint64_t unchecked = 0;        // bytes since the free space was last looked at
         std::int64_t shown_us = 0;          // when its progress was last shown
+        std::int64_t began_us = 0;          // when it began to write
     };
     [[nodiscard]] Active* active_of(WebKitDownload* download);
     bool begin(WebKitDownload* download, Active& active);

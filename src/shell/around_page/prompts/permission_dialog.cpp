@@ -31,11 +31,6 @@ gboolean on_delete(GtkWidget* dialog, GdkEvent* /*event*/, gpointer /*self*/) no
     return TRUE;
 }
 
-gboolean on_armed(gpointer self) noexcept {
-    self_of(self)->arm();
-    return G_SOURCE_REMOVE;
-}
-
 void set_buttons_sensitive(GtkWidget* dialog, bool sensitive) {
     gtk_dialog_set_response_sensitive(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT,
                                       sensitive ? TRUE : FALSE);
@@ -50,6 +45,7 @@ PermissionDialog::PermissionDialog(GtkWindow* parent, const std::string& host, F
     : m_dialog(gtk_message_dialog_new(parent, GtkDialogFlags{}, GTK_MESSAGE_QUESTION,
                                       GTK_BUTTONS_NONE, "%s",
                                       feature_question(feature, host).c_str())),
+      m_arming([dialog = m_dialog](bool sensitive) { set_buttons_sensitive(dialog, sensitive); }),
       m_done(std::move(done)) {
     // Our own reference: the dialog is destroyed and released here, and only here (it goes
     // before the window does, with whatever owns this).
@@ -61,26 +57,18 @@ PermissionDialog::PermissionDialog(GtkWindow* parent, const std::string& host, F
                            GTK_RESPONSE_ACCEPT, nullptr);
     // Nothing is allowed by a key pressed without looking.
     gtk_dialog_set_default_response(GTK_DIALOG(m_dialog), GTK_RESPONSE_REJECT);
-    set_buttons_sensitive(m_dialog, false);
     g_signal_connect(m_dialog, "response", G_CALLBACK(on_response), this);
     g_signal_connect(m_dialog, "delete-event", G_CALLBACK(on_delete), this);
     prepare_page_dialog(GTK_WINDOW(m_dialog), parent);
     gtk_widget_show_all(m_dialog);
-    m_arming = g_timeout_add(permission_arming_ms, on_armed, this);
+    m_arming.start();
 }
 
 PermissionDialog::~PermissionDialog() {
-    if (m_arming != 0) {
-        g_source_remove(m_arming);
-    }
+    m_arming.stop();
     g_signal_handlers_disconnect_by_data(m_dialog, this);
     gtk_widget_destroy(m_dialog);
     g_object_unref(m_dialog);
-}
-
-void PermissionDialog::arm() {
-    m_arming = 0;
-    set_buttons_sensitive(m_dialog, true);
 }
 
 void PermissionDialog::respond(int response) {

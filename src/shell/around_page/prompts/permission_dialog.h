@@ -9,12 +9,10 @@
 #include <optional>
 #include <string>
 
+#include "shell/around_page/common/arming.h"
 #include "shell/core/permission_store.h"
 
 namespace korvalun::shell {
-
-// How long the buttons wait before they take a press or a key, in milliseconds.
-inline constexpr unsigned permission_arming_ms = 1000;
 
 class PermissionDialog {
   public:
@@ -28,11 +26,10 @@ class PermissionDialog {
     PermissionDialog& operator=(const PermissionDialog&) = delete;
 
     void respond(int response);
-    void arm();
 
   private:
     GtkWidget* m_dialog;
-    guint m_arming = 0;
+    Arming m_arming;
     Done m_done;
 };
 

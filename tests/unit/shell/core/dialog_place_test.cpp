@@ -52,3 +52,34 @@ TEST(ClearOfPointer, StaysWhereItWasWithThePointerAwayOrTheScreenTooSmall) {
     EXPECT_EQ(placed.y, 0);
     EXPECT_EQ(placed.x, 10);
 }
+
+TEST(QuestionBarEdge, AtTheFootUnlessThePointerIsThere) {
+    using korvalun::shell::BarEdge;
+    using korvalun::shell::question_bar_edge;
+    // A page below a header bar, and a bar 50 pixels high across it.
+    const ScreenRect page{100, 146, 1280, 860};
+    struct Case {
+        const char* where;
+        int x;
+        int y;
+        ScreenRect page;
+        BarEdge edge;
+    };
+    const Case cases[] = {
+        {"in the middle of the page", 700, 500, page, BarEdge::bottom},
+        {"on the bar's right end, where Allow appears", 1350, 980, page, BarEdge::top},
+        {"just above the bar, within the clearance", 700, 935, page, BarEdge::top},
+        {"just beyond the clearance above it", 700, 931, page, BarEdge::bottom},
+        {"below the window, within the clearance", 700, 1020, page, BarEdge::top},
+        {"outside the window altogether", 10, 10, page, BarEdge::bottom},
+        {"a page hardly taller than two bars: the farther edge",
+         700,
+         200,
+         {100, 146, 1280, 110},
+         BarEdge::bottom},
+        {"the same page, the pointer lower", 700, 230, {100, 146, 1280, 110}, BarEdge::top},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(question_bar_edge(c.page, 50, c.x, c.y), c.edge) << c.where;
+    }
+}
