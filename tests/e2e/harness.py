@@ -70,6 +70,29 @@ def scaled(timeout):
     return timeout * SLOWDOWN
 
 
+def links_page(title, links):
+    """A page of links, one under another, that reports under "layout" where the middle of
+    each is ({id: [x, y]} in the page's CSS pixels), for tests that click them. links:
+    (id, address) pairs."""
+    anchors = "\n".join('<a id="%s" href="%s">%s</a>' % (key, href, key) for key, href in links)
+    return """<!doctype html>
+<html><head><meta charset="utf-8"><title>%s</title>
+<script src="/standin.js"></script>
+<style>body { margin: 0; font: 20px sans-serif; } a { display: block; height: 40px;
+width: 300px; margin: 4px; }</style></head>
+<body>%s
+<script>
+window.addEventListener("load", function () {
+  const places = {};
+  for (const el of document.querySelectorAll("a")) {
+    const r = el.getBoundingClientRect();
+    places[el.id] = [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];
+  }
+  standin.report("layout", places);
+});
+</script></body></html>""" % (title, anchors)
+
+
 def wait_until(predicate, timeout, interval=0.1, what="condition"):
     """Polls predicate until it returns something truthy; returns that or raises Failure.
     The timeout is scaled by SLOWDOWN."""

@@ -22,23 +22,8 @@ LINKS = [
     ("long", LONG_NAME, "a,b\n1,2\n"),
 ]
 
-LINKS_PAGE = """<!doctype html>
-<html><head><meta charset="utf-8"><title>Download files</title>
-<script src="/standin.js"></script>
-<style>body { margin: 0; font: 20px sans-serif; } a { display: block; height: 40px;
-width: 300px; margin: 4px; }</style></head>
-<body>%s
-<script>
-window.addEventListener("load", function () {
-  const places = {};
-  for (const el of document.querySelectorAll("a")) {
-    const r = el.getBoundingClientRect();
-    places[el.id] = [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];
-  }
-  standin.report("layout", places);
-});
-</script></body></html>""" % "\n".join(
-    '<a id="%s" href="/korvalun/e2e/file-%s">%s</a>' % (key, key, key) for key, _, _ in LINKS)
+LINKS_PAGE = harness.links_page(
+    "Download files", [(key, "/korvalun/e2e/file-" + key) for key, _, _ in LINKS])
 
 
 def mode(path):

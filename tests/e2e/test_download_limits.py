@@ -15,23 +15,8 @@ MIB = 1 << 20
 # How much the endless download may write before it meets the margin.
 ROOM_MIB = 32
 
-LIMITS_PAGE = """<!doctype html>
-<html><head><meta charset="utf-8"><title>Download limits</title>
-<script src="/standin.js"></script>
-<style>body { margin: 0; font: 20px sans-serif; } a { display: block; height: 40px;
-width: 300px; margin: 4px; }</style></head>
-<body><a id="fast" href="/korvalun/e2e/endless-fast">fast</a>
-<a id="slow" href="/korvalun/e2e/endless-slow">slow</a>
-<script>
-window.addEventListener("load", function () {
-  const places = {};
-  for (const el of document.querySelectorAll("a")) {
-    const r = el.getBoundingClientRect();
-    places[el.id] = [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];
-  }
-  standin.report("layout", places);
-});
-</script></body></html>"""
+LIMITS_PAGE = harness.links_page("Download limits", [("fast", "/korvalun/e2e/endless-fast"),
+                                                     ("slow", "/korvalun/e2e/endless-slow")])
 
 
 def attachment(name):

@@ -31,23 +31,8 @@ USERS_NOTES = b"the user's own notes on the stick\n"
 BIG = 8 * MIB  # a download the old margin of 512 MiB refused on any stick this small
 
 LINKS = ["notes", "fresh", "big", "endless"]
-LINKS_PAGE = """<!doctype html>
-<html><head><meta charset="utf-8"><title>Download volumes</title>
-<script src="/standin.js"></script>
-<style>body { margin: 0; font: 20px sans-serif; } a { display: block; height: 40px;
-width: 300px; margin: 4px; }</style></head>
-<body>%s
-<script>
-window.addEventListener("load", function () {
-  const places = {};
-  for (const el of document.querySelectorAll("a")) {
-    const r = el.getBoundingClientRect();
-    places[el.id] = [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];
-  }
-  standin.report("layout", places);
-});
-</script></body></html>""" % "\n".join(
-    '<a id="%s" href="/korvalun/e2e/volume-%s">%s</a>' % (key, key, key) for key in LINKS)
+LINKS_PAGE = harness.links_page("Download volumes",
+                                [(key, "/korvalun/e2e/volume-" + key) for key in LINKS])
 
 
 def run(*args, timeout=60):
