@@ -23,9 +23,6 @@ bool hidden_by_keys() {
 
 HiddenHint::HiddenHint(GtkApplication* app, GtkWindow* window, std::optional<std::string> note)
     : m_app(app), m_window(window), m_note(std::move(note)) {
-    if (m_note) {
-        m_told = read_state_file(*m_note).status != StateFile::Status::missing;
-    }
     g_signal_connect(window, "hide", G_CALLBACK(on_hide), this);
 }
 
@@ -39,7 +36,11 @@ void HiddenHint::on_hidden() {
         return;
     }
     m_told = true;
+    // Looked for at the first hide by keys, not at start: most starts never hide.
     if (m_note) {
+        if (read_state_file(*m_note).status != StateFile::Status::missing) {
+            return;  // told at an earlier start
+        }
         save_state_file(*m_note, "");
     }
     g_autoptr(GNotification) hint = g_notification_new("KorvaLUN");
